@@ -1,0 +1,45 @@
+// Per-thread last error and the errno translation.
+#include "internal.h"
+
+#include <cerrno>
+
+namespace {
+thread_local DWORD last_error = 0;
+}
+
+DWORD WINAPI GetLastError() { return last_error; }
+
+void WINAPI SetLastError(DWORD error) { last_error = error; }
+
+namespace posix_layer {
+
+DWORD Win32ErrorFromErrno(int error) {
+  switch (error) {
+  case 0: return NO_ERROR;
+  case ENOENT: return ERROR_FILE_NOT_FOUND;
+  case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+  case EMFILE:
+  case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+  case EACCES:
+  case EPERM: return ERROR_ACCESS_DENIED;
+  case EROFS: return ERROR_ACCESS_DENIED;
+  case EBADF: return ERROR_INVALID_HANDLE;
+  case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+  case EEXIST: return ERROR_FILE_EXISTS;
+  case EISDIR: return ERROR_ACCESS_DENIED;
+  case EINVAL: return ERROR_INVALID_PARAMETER;
+  case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+  case ENOSPC:
+  case EDQUOT: return ERROR_DISK_FULL;
+  case EPIPE: return ERROR_BROKEN_PIPE;
+  case EBUSY: return ERROR_BUSY;
+  case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
+  case EILSEQ: return ERROR_NO_UNICODE_TRANSLATION;
+  case ELOOP: return ERROR_PATH_NOT_FOUND;
+  default: return ERROR_GEN_FAILURE;
+  }
+}
+
+void SetLastErrorFromErrno() { SetLastError(Win32ErrorFromErrno(errno)); }
+
+} // namespace posix_layer

@@ -1,0 +1,22 @@
+// Helpers shared by the files of the POSIX layer; not part of its interface.
+#pragma once
+
+#include "win32_posix.h"
+
+#include <string>
+
+namespace posix_layer {
+
+// The Win32 error that corresponds to a POSIX errno value.
+DWORD Win32ErrorFromErrno(int error);
+// Sets the calling thread's last error from errno's current value.
+void SetLastErrorFromErrno();
+// Converts a NUL-terminated UTF-16 text to UTF-8. Returns false (with the
+// last error set) when the text is null.
+bool Utf16ToUtf8(LPCWSTR text, std::string &out);
+// UTF-8 bytes to UTF-16 units; invalid sequences become U+FFFD.
+std::u16string Utf8ToUtf16(const char *text, std::size_t length);
+// UTF-16 units to UTF-8 bytes; unpaired surrogates become U+FFFD.
+std::string Utf16ToUtf8(const char16_t *text, std::size_t length);
+
+} // namespace posix_layer
