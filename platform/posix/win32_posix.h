@@ -14,6 +14,7 @@ typedef uint16_t WORD;
 typedef uint32_t DWORD;
 typedef int32_t LONG;
 typedef unsigned int UINT;
+typedef UINT *PUINT;
 typedef char16_t WCHAR;
 typedef char CHAR;
 typedef void *HANDLE;
@@ -52,6 +53,7 @@ typedef intptr_t (*FARPROC)();
 #define ERROR_ACCESS_DENIED 5
 #define ERROR_INVALID_HANDLE 6
 #define ERROR_NOT_ENOUGH_MEMORY 8
+#define ERROR_BAD_FORMAT 11
 #define ERROR_OUTOFMEMORY 14
 #define ERROR_WRITE_PROTECT 19
 #define ERROR_GEN_FAILURE 31
@@ -145,6 +147,12 @@ int WINAPI lstrlenW(LPCWSTR text);
 LPSTR WINAPI lstrcpyA(LPSTR target, LPCSTR source);
 LPWSTR WINAPI lstrcpyW(LPWSTR target, LPCWSTR source);
 
+// Reasons given to a module's entry routine.
+#define DLL_PROCESS_DETACH 0u
+#define DLL_PROCESS_ATTACH 1u
+#define DLL_THREAD_ATTACH 2u
+#define DLL_THREAD_DETACH 3u
+
 // Modules. A bare name "X" or "X.DLL" means the shared object "libx.so",
 // looked for beside the module that asks, then on the loader's path.
 #define SEM_FAILCRITICALERRORS 0x0001u
@@ -156,3 +164,24 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name);
 HMODULE WINAPI GetModuleHandleA(LPCSTR name);
 DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 UINT WINAPI SetErrorMode(UINT mode);
+
+// Version resources. A module's version block is a section of its file
+// (platform/file_version_resource.h). GetFileVersionInfoA copies the whole
+// block and fails when the buffer is smaller, so that VerQueryValueA never
+// reads past it. VerQueryValueA answers "\VarFileInfo\Translation" (two
+// WORDs: language, code page) and "\StringFileInfo\llllcccc\<name>"
+// (the text, its length in characters with the terminating zero); names
+// compare without regard to ASCII case.
+DWORD WINAPI GetFileVersionInfoSizeA(LPCSTR file_name, LPDWORD handle_out);
+BOOL WINAPI GetFileVersionInfoA(LPCSTR file_name, DWORD handle, DWORD size, LPVOID data);
+BOOL WINAPI VerQueryValueA(LPCVOID block, LPCSTR sub_block, LPVOID *value_out, PUINT length_out);
+
+// Message boxes. No box is drawn: the caption and the message go to
+// standard error and the call returns IDOK at once, as if the user had
+// closed the box. Tests watch the calls through
+// platform/message_box_observer.h.
+#define MB_OK 0x00000000u
+#define MB_ICONEXCLAMATION 0x00000030u
+#define IDOK 1
+
+int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);

@@ -262,6 +262,9 @@ TEST_F(LocalStream, NamesLongerThan259CharactersAreHeldWhole) {
   EXPECT_EQ(StreamClose(handle), 0);
   EXPECT_EQ(StreamRemove(ToW(path).c_str(), 0), 0);
   EXPECT_FALSE(std::filesystem::exists(path));
+  // Deepest first: the C runtime of some platforms cannot walk a tree this deep.
+  for (auto dir = path.parent_path(); dir != dir_.path(); dir = dir.parent_path())
+    EXPECT_TRUE(std::filesystem::remove(dir));
 }
 
 TEST_F(LocalStream, AnsiEntriesConvertTheirNames) {

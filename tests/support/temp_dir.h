@@ -31,10 +31,13 @@ public:
     }
   }
   ~TempDir() {
+    std::error_code walk_error;
     std::error_code ignored;
-    // Read-only files must become writable before they can go.
-    for (auto &entry : std::filesystem::recursive_directory_iterator(path_, ignored))
-      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_write,
+    // Read-only files must become writable before they can go. A walk that
+    // fails stops without throwing: this runs in a destructor.
+    for (std::filesystem::recursive_directory_iterator entry(path_, walk_error), end;
+         !walk_error && entry != end; entry.increment(walk_error))
+      std::filesystem::permissions(entry->path(), std::filesystem::perms::owner_write,
                                    std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(path_, ignored);
   }

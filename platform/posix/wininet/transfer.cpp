@@ -1,0 +1,172 @@
+#include "transfer.h"
+
+#include "url_text.h"
+#include "wininet_api.h"
+
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <new>
+
+namespace wininet {
+
+namespace {
+
+constexpr int kMaxRedirects = 10;
+constexpr long kConnectTimeoutSeconds = 30;
+// A transfer that moves less than a byte a second for this long is given up.
+constexpr long kStallSeconds = 60;
+// Positions in a resource are 32-bit.
+constexpr std::size_t kMaxResourceBytes = INT32_MAX;
+constexpr const char kCaFileVariable[] = "RUZIVOZ_WININET_CA_FILE";
+
+bool GlobalInit() {
+  static std::once_flag once;
+  static bool ready = false;
+  std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+  return ready;
+}
+
+struct EasyDeleter {
+  void operator()(CURL *easy) const { curl_easy_cleanup(easy); }
+};
+using EasyPtr = std::unique_ptr<CURL, EasyDeleter>;
+
+struct Body {
+  std::string bytes;
+  bool too_large = false;
+};
+
+size_t Collect(char *data, size_t size, size_t count, void *target) {
+  Body *body = static_cast<Body *>(target);
+  size_t length = size * count;
+  if (length > kMaxResourceBytes - body->bytes.size()) {
+    body->too_large = true;
+    return 0; // anything but length ends the transfer
+  }
+  try {
+    body->bytes.append(data, length);
+  } catch (const std::bad_alloc &) {
+    body->too_large = true;
+    return 0;
+  }
+  return length;
+}
+
+DWORD ErrorOf(CURLcode code) {
+  switch (code) {
+  case CURLE_UNSUPPORTED_PROTOCOL: return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
+  case CURLE_URL_MALFORMAT: return ERROR_INTERNET_INVALID_URL;
+  case CURLE_COULDNT_RESOLVE_PROXY:
+  case CURLE_COULDNT_RESOLVE_HOST: return ERROR_INTERNET_NAME_NOT_RESOLVED;
+  case CURLE_COULDNT_CONNECT: return ERROR_INTERNET_CANNOT_CONNECT;
+  case CURLE_OPERATION_TIMEDOUT: return ERROR_INTERNET_TIMEOUT;
+  case CURLE_PEER_FAILED_VERIFICATION:
+  case CURLE_SSL_CACERT_BADFILE: return ERROR_INTERNET_INVALID_CA;
+  case CURLE_REMOTE_FILE_NOT_FOUND: return ERROR_INTERNET_ITEM_NOT_FOUND;
+  case CURLE_LOGIN_DENIED:
+  case CURLE_REMOTE_ACCESS_DENIED: return ERROR_ACCESS_DENIED;
+  case CURLE_OUT_OF_MEMORY: return ERROR_NOT_ENOUGH_MEMORY;
+  default: return ERROR_INTERNET_CONNECTION_ABORTED;
+  }
+}
+
+DWORD ErrorOfStatus(long status) {
+  return status == 401 || status == 403 || status == 407 ? ERROR_ACCESS_DENIED
+                                                         : ERROR_INTERNET_ITEM_NOT_FOUND;
+}
+
+void Configure(CURL *easy, const ConnectionSettings &settings, Body *body) {
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (const char *ca_file = std::getenv(kCaFileVariable); ca_file != nullptr && *ca_file != 0)
+    curl_easy_setopt(easy, CURLOPT_CAINFO, ca_file);
+  if (!settings.agent.empty())
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, settings.agent.c_str());
+  if (settings.access_type == INTERNET_OPEN_TYPE_DIRECT) {
+    curl_easy_setopt(easy, CURLOPT_PROXY, ""); // no proxy, whatever the environment says
+  } else if (settings.access_type == INTERNET_OPEN_TYPE_PROXY) {
+    curl_easy_setopt(easy, CURLOPT_PROXY, settings.proxy.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, settings.proxy_bypass.c_str());
+  }
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Collect);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, body);
+}
+
+} // namespace
+
+FetchResult Fetch(const std::string &url, const ConnectionSettings &settings) {
+  FetchResult result;
+  if (!GlobalInit()) {
+    result.error = ERROR_INTERNET_INTERNAL_ERROR;
+    return result;
+  }
+  EasyPtr easy(curl_easy_init());
+  if (!easy) {
+    result.error = ERROR_NOT_ENOUGH_MEMORY;
+    return result;
+  }
+  Body body;
+  Configure(easy.get(), settings, &body);
+
+  std::string current = url;
+  std::string previous_scheme;
+  for (int hop = 0; hop <= kMaxRedirects; ++hop) {
+    std::string scheme = SchemeOf(current);
+    if (!IsFetchedScheme(scheme)) {
+      result.error = ERROR_INTERNET_UNRECOGNIZED_SCHEME;
+      return result;
+    }
+    if (previous_scheme == "https" && scheme == "http") {
+      result.error = ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR;
+      return result;
+    }
+    body.bytes.clear();
+    curl_easy_setopt(easy.get(), CURLOPT_URL, current.c_str());
+    CURLcode code = curl_easy_perform(easy.get());
+    if (body.too_large) {
+      result.error = ERROR_NOT_ENOUGH_MEMORY;
+      return result;
+    }
+    if (code != CURLE_OK) {
+      result.error = ErrorOf(code);
+      return result;
+    }
+    long status = 0;
+    if (scheme != "ftp")
+      curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 300 && status < 400) {
+      char *location = nullptr;
+      curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &location);
+      std::optional<std::string> next =
+          location != nullptr ? CanonicalUrl(location) : std::nullopt;
+      if (!next) {
+        result.error = ERROR_HTTP_REDIRECT_FAILED;
+        return result;
+      }
+      previous_scheme = scheme;
+      current = *next;
+      continue;
+    }
+    if (status >= 400) {
+      result.error = ErrorOfStatus(status);
+      return result;
+    }
+    result.final_url = current;
+    result.resource = std::make_shared<const std::string>(std::move(body.bytes));
+    return result;
+  }
+  result.error = ERROR_HTTP_REDIRECT_FAILED; // too many redirects
+  return result;
+}
+
+} // namespace wininet

@@ -1,0 +1,92 @@
+// The WinINet calls that the URL streams use, for POSIX systems, as the
+// module libwininet.so (a program asks for it by the name "WININET"). The
+// signatures, handles, flags and results are WinINet's; the transfers are
+// made with libcurl.
+//
+// What a caller can rely on:
+// - InternetOpenW makes a root handle. With INTERNET_FLAG_OFFLINE every URL
+//   opened through it is served from the cache only; otherwise URLs are
+//   fetched from their servers. Access type 0 uses the environment's proxy
+//   settings (http_proxy, https_proxy, no_proxy), 1 connects directly, 3 uses
+//   the proxy and bypass list given.
+// - InternetOpenUrlW on an online root handle transfers the whole resource
+//   before it returns and keeps it in the cache, under the URL asked for and,
+//   after redirects, under the URL that served it. Only http:, https: and
+//   ftp: are followed, also across redirects, and a redirect from https: to
+//   http: is refused. An HTTP status of 400 or more fails the open. TLS
+//   certificates and host names are verified. Additional headers and the
+//   flags other than INTERNET_FLAG_OFFLINE are accepted and ignored.
+// - The cache lives in this process's memory only: nothing is written to
+//   disk, so nothing fetched by one process is ever served to another. When
+//   it holds more than 256 MiB, the oldest resources leave it first.
+// - InternetReadFile delivers the count asked for unless the end comes
+//   first; at the end it succeeds with 0 bytes.
+// - InternetSetFilePointer moves within the resource (methods 0, 1, 2); a
+//   position before the start fails with INVALID_SET_FILE_POINTER, a position
+//   past the end stops at the end.
+// - InternetCombineUrlW resolves a reference against a base URL with
+//   libcurl's URL parser. A reference that is an absolute URL stands alone;
+//   with an empty base, a reference that is not one comes back unchanged.
+//   The flags are ignored.
+//
+// Handles are checked: a handle that was never issued or is closed fails
+// with ERROR_INVALID_HANDLE instead of touching freed memory. All calls are
+// safe from several threads.
+//
+// The environment variable RUZIVOZ_WININET_CA_FILE, when set, names a file
+// of PEM certificates that replaces the system's trusted authorities; tests
+// use it to trust a certificate authority of their own.
+#pragma once
+
+#include "win32.h"
+
+#include <cstdint>
+
+typedef void *HINTERNET;
+typedef uintptr_t DWORD_PTR;
+
+// InternetOpenW access types.
+#define INTERNET_OPEN_TYPE_PRECONFIG 0u
+#define INTERNET_OPEN_TYPE_DIRECT 1u
+#define INTERNET_OPEN_TYPE_PROXY 3u
+
+// Flags of InternetOpenW and InternetOpenUrlW.
+#define INTERNET_FLAG_OFFLINE 0x01000000u
+
+// WinINet's own error numbers (GetLastError), among those of the system.
+#define ERROR_INTERNET_TIMEOUT 12002u
+#define ERROR_INTERNET_INTERNAL_ERROR 12004u
+#define ERROR_INTERNET_INVALID_URL 12005u
+#define ERROR_INTERNET_UNRECOGNIZED_SCHEME 12006u
+#define ERROR_INTERNET_NAME_NOT_RESOLVED 12007u
+#define ERROR_INTERNET_INCORRECT_HANDLE_TYPE 12018u
+#define ERROR_INTERNET_ITEM_NOT_FOUND 12028u
+#define ERROR_INTERNET_CANNOT_CONNECT 12029u
+#define ERROR_INTERNET_CONNECTION_ABORTED 12030u
+#define ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR 12040u
+#define ERROR_INTERNET_INVALID_CA 12045u
+#define ERROR_HTTP_REDIRECT_FAILED 12156u
+
+#if defined(WININET_BUILDING)
+#define WININET_API extern "C" __attribute__((visibility("default")))
+#else
+#define WININET_API extern "C"
+#endif
+
+WININET_API HINTERNET WINAPI InternetOpenW(LPCWSTR agent, DWORD access_type, LPCWSTR proxy,
+                                           LPCWSTR proxy_bypass, DWORD flags);
+WININET_API HINTERNET WINAPI InternetOpenUrlW(HINTERNET root, LPCWSTR url, LPCWSTR headers,
+                                              DWORD headers_length, DWORD flags,
+                                              DWORD_PTR context);
+WININET_API BOOL WINAPI InternetReadFile(HINTERNET file, LPVOID buffer, DWORD count,
+                                         LPDWORD delivered);
+// reserved must be null.
+WININET_API DWORD WINAPI InternetSetFilePointer(HINTERNET file, LONG distance, LPVOID reserved,
+                                                DWORD method, DWORD_PTR context);
+WININET_API BOOL WINAPI InternetCloseHandle(HINTERNET handle);
+WININET_API BOOL WINAPI InternetCombineUrlW(LPCWSTR base, LPCWSTR relative, LPWSTR buffer,
+                                            LPDWORD length, DWORD flags);
+
+// Not a WinINet call: the number of handles this module has issued and not
+// yet closed, so that tests can see that every handle was closed.
+WININET_API DWORD WINAPI WinInetLiveHandleCount();
