@@ -2,14 +2,22 @@
 // page cache holds.
 //
 // Reading: RuzIvozPageRead in pieces of 4 KiB, 64 KiB and 1 MiB, against
-//   - direct:   8 KiB reads straight into the destination;
-//   - buffered: 8 KiB reads into a buffer, each copied into the destination,
-//               the least that a design refilling an 8 KiB buffer can cost.
+//   - direct:   8 KiB reads from the data's start straight into the
+//               destination;
+//   - buffered: 8 KiB reads from the file's start into a buffer, the data
+//               bytes of each copied into the destination: the least that a
+//               design refilling an 8 KiB buffer can cost, with its reads at
+//               the same file offsets.
 // Writing: RuzIvozPageWrite against plain writes of the same sizes, each
 //   over a file of the same size already in the page cache (no block
 //   allocation, no truncation: only the copy into the cache is measured).
-// After the runs, the ratio of each driver median to its plain median is
-// printed.
+//
+// The read/ and write/ benchmarks give each variant's own time. The pair/
+// benchmarks run a driver pass and its plain pass back to back, in turn
+// first, and keep the median of the per-pair time ratios: a slow drift of
+// the machine (other load, clock changes) falls on both halves of a pair
+// alike, so these ratios are steadier than ratios of separate medians. Both
+// kinds of ratio are printed at the end.
 #include "ruzivoz/ruzivoz.h"
 #include "tag_helpers.h"
 #include "temp_dir.h"
@@ -18,8 +26,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,7 +43,7 @@ constexpr DWORD kPlainPiece = 8192;
 
 // The files, the data and the destination, made once.
 struct Workspace {
-  Workspace() : data(kDataSize), destination(kDataSize) {
+  Workspace() : data(kDataSize), destination(kDataSize), buffer(kPlainPiece) {
     uint32_t state = 1;
     for (char &byte : data) {
       state = state * 1103515245u + 12345u;
@@ -61,16 +72,12 @@ struct Workspace {
   std::filesystem::path source, target, plain_target;
   std::vector<char> data;
   std::vector<char> destination;
+  std::vector<char> buffer; // the buffered loop's 8 KiB
 };
 
 Workspace &Files() {
   static Workspace workspace;
   return workspace;
-}
-
-void Check(bool ok, benchmark::State &state, const char *what) {
-  if (!ok)
-    state.SkipWithError(what);
 }
 
 CalsDoc *OpenDoc(const std::filesystem::path &path) {
@@ -85,161 +92,281 @@ CalsDoc *OpenDoc(const std::filesystem::path &path) {
   return doc;
 }
 
-void DriverRead(benchmark::State &state) {
+HANDLE OpenPlain(const std::filesystem::path &path, bool for_writing, DWORD offset) {
+  const WString name = test_support::ToW(path);
+  HANDLE file = CreateFileW(name.c_str(), for_writing ? GENERIC_WRITE : GENERIC_READ,
+                            FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  if (file != INVALID_HANDLE_VALUE &&
+      SetFilePointer(file, static_cast<LONG>(offset), nullptr, FILE_BEGIN) != offset) {
+    CloseHandle(file);
+    return INVALID_HANDLE_VALUE;
+  }
+  return file;
+}
+
+// One pass of each variant over the whole page; false when it failed.
+
+bool DriverReadPass(uint32_t piece) {
   Workspace &files = Files();
-  const uint32_t piece = static_cast<uint32_t>(state.range(0));
-  for (auto _ : state) {
-    CalsDoc *doc = OpenDoc(files.source);
-    CalsPage *page = nullptr;
-    Check(doc != nullptr && RuzIvozPageOpen(doc, &page, 1, RUZIVOZ_PAGE_READ) == 0, state, "open");
-    std::size_t done = 0;
+  CalsDoc *doc = OpenDoc(files.source);
+  if (doc == nullptr)
+    return false;
+  CalsPage *page = nullptr;
+  std::size_t done = 0;
+  if (RuzIvozPageOpen(doc, &page, 1, RUZIVOZ_PAGE_READ) == 0) {
     int32_t got = 0;
     while (done < kDataSize &&
            (got = RuzIvozPageRead(page, files.destination.data() + done, piece)) > 0)
       done += static_cast<std::size_t>(got);
-    Check(done == kDataSize, state, "short page");
-    benchmark::DoNotOptimize(files.destination.data());
-    RuzIvozFree(doc);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kDataSize));
+  benchmark::DoNotOptimize(files.destination.data());
+  RuzIvozFree(doc);
+  return done == kDataSize;
 }
 
-HANDLE OpenPlain(const std::filesystem::path &path, bool for_writing) {
-  const WString name = test_support::ToW(path);
-  return CreateFileW(name.c_str(), for_writing ? GENERIC_WRITE : GENERIC_READ,
-                     FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-// 8 KiB read calls from the page's data, straight into the destination or
-// through a buffer.
-template <bool kBuffered> void PlainRead(benchmark::State &state) {
+bool DirectReadPass() {
   Workspace &files = Files();
-  std::vector<char> buffer(kPlainPiece);
-  for (auto _ : state) {
-    HANDLE file = OpenPlain(files.source, false);
-    Check(file != INVALID_HANDLE_VALUE &&
-              SetFilePointer(file, static_cast<LONG>(kHeaderSize), nullptr, FILE_BEGIN) ==
-                  kHeaderSize,
-          state, "open");
-    std::size_t done = 0;
-    DWORD got = 0;
-    while (done < kDataSize) {
-      char *into = kBuffered ? buffer.data() : files.destination.data() + done;
-      if (!ReadFile(file, into, kPlainPiece, &got, nullptr) || got == 0)
-        break;
-      if (kBuffered)
-        std::memcpy(files.destination.data() + done, buffer.data(), got);
-      done += got;
+  HANDLE file = OpenPlain(files.source, false, kHeaderSize);
+  if (file == INVALID_HANDLE_VALUE)
+    return false;
+  std::size_t done = 0;
+  DWORD got = 0;
+  while (done < kDataSize &&
+         ReadFile(file, files.destination.data() + done, kPlainPiece, &got, nullptr) && got > 0)
+    done += got;
+  benchmark::DoNotOptimize(files.destination.data());
+  CloseHandle(file);
+  return done == kDataSize;
+}
+
+bool BufferedReadPass() {
+  Workspace &files = Files();
+  HANDLE file = OpenPlain(files.source, false, 0);
+  if (file == INVALID_HANDLE_VALUE)
+    return false;
+  std::size_t done = 0;
+  std::size_t skip = kHeaderSize;
+  DWORD got = 0;
+  while (done < kDataSize && ReadFile(file, files.buffer.data(), kPlainPiece, &got, nullptr) &&
+         got > skip) {
+    std::memcpy(files.destination.data() + done, files.buffer.data() + skip, got - skip);
+    done += got - skip;
+    skip = 0;
+  }
+  benchmark::DoNotOptimize(files.destination.data());
+  CloseHandle(file);
+  return done == kDataSize;
+}
+
+bool DriverWritePass(int32_t piece) {
+  Workspace &files = Files();
+  CalsDoc *doc = OpenDoc(files.target);
+  if (doc == nullptr)
+    return false;
+  CalsPage *page = nullptr;
+  std::size_t done = 0;
+  if (RuzIvozPageOpen(doc, &page, 1, RUZIVOZ_PAGE_WRITE) == 0)
+    while (done < kDataSize && RuzIvozPageWrite(page, files.data.data() + done, piece) == piece)
+      done += static_cast<std::size_t>(piece);
+  RuzIvozFree(doc);
+  return done == kDataSize;
+}
+
+bool PlainWritePass(DWORD piece) {
+  Workspace &files = Files();
+  // Where the driver's data goes, after its header.
+  HANDLE file = OpenPlain(files.plain_target, true, kHeaderSize);
+  if (file == INVALID_HANDLE_VALUE)
+    return false;
+  std::size_t done = 0;
+  DWORD written = 0;
+  while (done < kDataSize && WriteFile(file, files.data.data() + done, piece, &written, nullptr) &&
+         written == piece)
+    done += piece;
+  CloseHandle(file);
+  return done == kDataSize;
+}
+
+// ---- Benchmarks ------------------------------------------------------------
+
+void RunPasses(benchmark::State &state, const std::function<bool()> &pass) {
+  for (auto _ : state)
+    if (!pass()) {
+      state.SkipWithError("transfer failed");
+      break;
     }
-    Check(done == kDataSize, state, "short file");
-    benchmark::DoNotOptimize(files.destination.data());
-    CloseHandle(file);
-  }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kDataSize));
 }
 
+void DriverRead(benchmark::State &state) {
+  RunPasses(state, [&] { return DriverReadPass(static_cast<uint32_t>(state.range(0))); });
+}
+void DirectRead(benchmark::State &state) { RunPasses(state, DirectReadPass); }
+void BufferedRead(benchmark::State &state) { RunPasses(state, BufferedReadPass); }
 void DriverWrite(benchmark::State &state) {
-  Workspace &files = Files();
-  const int32_t piece = static_cast<int32_t>(state.range(0));
-  for (auto _ : state) {
-    CalsDoc *doc = OpenDoc(files.target);
-    CalsPage *page = nullptr;
-    Check(doc != nullptr && RuzIvozPageOpen(doc, &page, 1, RUZIVOZ_PAGE_WRITE) == 0, state,
-          "open");
-    for (std::size_t done = 0; done < kDataSize; done += static_cast<std::size_t>(piece))
-      if (RuzIvozPageWrite(page, files.data.data() + done, piece) != piece) {
-        state.SkipWithError("write");
-        break;
-      }
-    RuzIvozFree(doc);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kDataSize));
+  RunPasses(state, [&] { return DriverWritePass(static_cast<int32_t>(state.range(0))); });
+}
+void PlainWrite(benchmark::State &state) {
+  RunPasses(state, [&] { return PlainWritePass(static_cast<DWORD>(state.range(0))); });
 }
 
-void PlainWrite(benchmark::State &state) {
-  Workspace &files = Files();
-  const DWORD piece = static_cast<DWORD>(state.range(0));
+double Seconds(const std::function<bool()> &pass, bool &ok) {
+  const auto start = std::chrono::steady_clock::now();
+  ok = pass() && ok;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Driver pass and plain pass back to back; the counter "ratio" is the
+// median of driver time / plain time over the pairs.
+void Paired(benchmark::State &state, const std::function<bool()> &driver,
+            const std::function<bool()> &plain) {
+  std::vector<double> ratios;
+  bool ok = true;
   for (auto _ : state) {
-    HANDLE file = OpenPlain(files.plain_target, true);
-    // Where the driver's data goes, after its header.
-    Check(file != INVALID_HANDLE_VALUE &&
-              SetFilePointer(file, static_cast<LONG>(kHeaderSize), nullptr, FILE_BEGIN) ==
-                  kHeaderSize,
-          state, "open");
-    DWORD written = 0;
-    for (std::size_t done = 0; done < kDataSize; done += piece)
-      if (!WriteFile(file, files.data.data() + done, piece, &written, nullptr) ||
-          written != piece) {
-        state.SkipWithError("write");
-        break;
-      }
-    CloseHandle(file);
+    double driver_time = 0, plain_time = 0;
+    if (ratios.size() % 2 == 0) {
+      driver_time = Seconds(driver, ok);
+      plain_time = Seconds(plain, ok);
+    } else {
+      plain_time = Seconds(plain, ok);
+      driver_time = Seconds(driver, ok);
+    }
+    if (!ok) {
+      state.SkipWithError("transfer failed");
+      break;
+    }
+    ratios.push_back(driver_time / plain_time);
+    state.SetIterationTime(driver_time + plain_time);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kDataSize));
+  if (!ratios.empty())
+    state.counters["ratio"] = Median(ratios);
+}
+
+void PairedRead(benchmark::State &state) {
+  Paired(
+      state, [&] { return DriverReadPass(static_cast<uint32_t>(state.range(0))); },
+      BufferedReadPass);
+}
+void PairedWrite(benchmark::State &state) {
+  Paired(
+      state, [&] { return DriverWritePass(static_cast<int32_t>(state.range(0))); },
+      [&] { return PlainWritePass(static_cast<DWORD>(state.range(0))); });
+}
+
+double Fastest(const std::vector<double> &times) {
+  return *std::min_element(times.begin(), times.end());
 }
 
 void Configure(benchmark::internal::Benchmark *bench) {
-  bench->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->DisplayAggregatesOnly(true);
+  bench->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest)->DisplayAggregatesOnly(true);
 }
 
-BENCHMARK(DriverRead)->Name("read/driver")->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20)->Apply(Configure);
-BENCHMARK_TEMPLATE(PlainRead, false)->Name("read/direct_8k")->Apply(Configure);
-BENCHMARK_TEMPLATE(PlainRead, true)->Name("read/buffered_8k")->Apply(Configure);
-BENCHMARK(DriverWrite)->Name("write/driver")->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20)->Apply(Configure);
-BENCHMARK(PlainWrite)->Name("write/plain")->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20)->Apply(Configure);
+void Pieces(benchmark::internal::Benchmark *bench) {
+  bench->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
+}
 
-// Keeps each benchmark's median real time for the ratios.
-class MedianReporter : public benchmark::ConsoleReporter {
+BENCHMARK(DriverRead)->Name("read/driver")->Apply(Pieces)->UseRealTime()->Apply(Configure);
+BENCHMARK(DirectRead)->Name("read/direct_8k")->UseRealTime()->Apply(Configure);
+BENCHMARK(BufferedRead)->Name("read/buffered_8k")->UseRealTime()->Apply(Configure);
+BENCHMARK(DriverWrite)->Name("write/driver")->Apply(Pieces)->UseRealTime()->Apply(Configure);
+BENCHMARK(PlainWrite)->Name("write/plain")->Apply(Pieces)->UseRealTime()->Apply(Configure);
+BENCHMARK(PairedRead)->Name("pair/read")->Apply(Pieces)->UseManualTime()->Apply(Configure);
+BENCHMARK(PairedWrite)->Name("pair/write")->Apply(Pieces)->UseManualTime()->Apply(Configure);
+
+// Keeps each benchmark's median and fastest time, and the pairs' median
+// ratios, for the summary.
+class RatioReporter : public benchmark::ConsoleReporter {
 public:
+  RatioReporter() : ConsoleReporter(OO_Tabular) {} // plain text: often kept in a file
+
   void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &run : runs)
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        std::string key = run.run_name.function_name;
-        if (!run.run_name.args.empty())
-          key += "/" + run.run_name.args;
-        medians[key] = run.GetAdjustedRealTime();
+    for (const Run &run : runs) {
+      if (run.run_type != Run::RT_Aggregate)
+        continue;
+      std::string key = run.run_name.function_name;
+      if (!run.run_name.args.empty())
+        key += "/" + run.run_name.args;
+      if (run.aggregate_name == "median") {
+        medians_[key] = run.GetAdjustedRealTime();
+        auto ratio = run.counters.find("ratio");
+        if (ratio != run.counters.end())
+          paired_[key] = ratio->second.value;
+      } else if (run.aggregate_name == "min") {
+        fastest_[key] = run.GetAdjustedRealTime();
       }
+    }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> medians;
-};
 
-void PrintRatio(const MedianReporter &reporter, const std::string &driver,
-                const std::string &plain) {
-  auto d = reporter.medians.find(driver);
-  auto p = reporter.medians.find(plain);
-  if (d == reporter.medians.end() || p == reporter.medians.end())
-    return;
-  std::printf("  %-22s / %-22s = %.3f\n", driver.c_str(), plain.c_str(), d->second / p->second);
-}
+  // One line: driver / plain as medians, as fastest runs, and in pairs.
+  void PrintRatios(const std::string &what, const std::string &driver, const std::string &plain,
+                   const std::string &pair) const {
+    std::printf("  %-22s %8s %8s %8s\n", what.c_str(), Ratio(medians_, driver, plain).c_str(),
+                Ratio(fastest_, driver, plain).c_str(), Value(paired_, pair).c_str());
+  }
+
+private:
+  static std::string Ratio(const std::map<std::string, double> &times, const std::string &a,
+                           const std::string &b) {
+    if (times.count(a) == 0 || times.count(b) == 0)
+      return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", times.at(a) / times.at(b));
+    return text;
+  }
+  static std::string Value(const std::map<std::string, double> &values, const std::string &key) {
+    if (values.count(key) == 0)
+      return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", values.at(key));
+    return text;
+  }
+
+  std::map<std::string, double> medians_;
+  std::map<std::string, double> fastest_;
+  std::map<std::string, double> paired_;
+};
 
 } // namespace
 
 int main(int argc, char **argv) {
-  // Nine runs of each unless the command line says otherwise.
+  // Unless the command line says otherwise: nine runs of each, interleaved
+  // in random order so that the page cache's background work after earlier
+  // runs does not fall on one benchmark more than another.
   std::vector<char *> args(argv, argv + argc);
   char repetitions[] = "--benchmark_repetitions=9";
-  args.insert(args.begin() + 1, repetitions);
+  char interleaving[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, {repetitions, interleaving});
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
-  argc = count;
-  argv = args.data();
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+  if (benchmark::ReportUnrecognizedArguments(count, args.data()))
     return 1;
-  MedianReporter reporter;
+
+  RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nRatios of medians (driver / plain loop):\n");
+  std::printf("\nDriver time / plain loop time (median, fastest run, median of pairs):\n");
+  std::printf("  %-22s %8s %8s %8s\n", "", "median", "fastest", "paired");
   for (const char *piece : {"4096", "65536", "1048576"}) {
     const std::string size = std::string("/") + piece;
-    PrintRatio(reporter, "read/driver" + size, "read/buffered_8k");
-    PrintRatio(reporter, "read/driver" + size, "read/direct_8k");
+    reporter.PrintRatios("read " + size.substr(1) + " / buffered", "read/driver" + size,
+                         "read/buffered_8k", "pair/read" + size);
   }
   for (const char *piece : {"4096", "65536", "1048576"}) {
     const std::string size = std::string("/") + piece;
-    PrintRatio(reporter, "write/driver" + size, "write/plain" + size);
+    reporter.PrintRatios("read " + size.substr(1) + " / direct", "read/driver" + size,
+                         "read/direct_8k", "");
+  }
+  for (const char *piece : {"4096", "65536", "1048576"}) {
+    const std::string size = std::string("/") + piece;
+    reporter.PrintRatios("write " + size.substr(1), "write/driver" + size, "write/plain" + size,
+                         "pair/write" + size);
   }
   benchmark::Shutdown();
   return 0;

@@ -10,11 +10,16 @@ else()
   find_package(GTest REQUIRED)
 endif()
 
-# ruz_add_test(NAME SOURCES... LIBS ...): one GoogleTest executable under CTest.
+# ruz_add_test(NAME SOURCES... LIBS ... [PROPERTIES key value ...]): one
+# GoogleTest executable under CTest; the properties go to each of its tests.
 function(ruz_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set(properties)
+  if(T_PROPERTIES)
+    set(properties PROPERTIES ${T_PROPERTIES})
+  endif()
+  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       WORKING_DIRECTORY ${CMAKE_BINARY_DIR} ${properties})
 endfunction()

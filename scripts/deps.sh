@@ -21,4 +21,7 @@ ensure_packages() {
 }
 
 # Packages every native build needs.
-NATIVE_PACKAGES=(build-essential cmake ninja-build libgtest-dev libbenchmark-dev pkg-config)
+NATIVE_PACKAGES=(build-essential cmake ninja-build libgtest-dev libbenchmark-dev pkg-config
+                 libcurl4-openssl-dev python3-pyftpdlib openssl)
+# The URL tests' servers run on Linux in every pass, the Windows one too.
+SERVER_PACKAGES=(python3-pyftpdlib openssl)

@@ -1,6 +1,7 @@
 #include "iofile.h"
 
 #include "handle_table.h"
+#include "url_stream.h"
 
 #include <new>
 
@@ -22,6 +23,7 @@ void IoFileFree(IoFile *record) {
     return;
   if (record->self != 0)
     UnregisterStream(record->self);
+  ReleaseWinInet(record);
   record->~IoFile();
   LocalFree(record);
 }

@@ -1,6 +1,6 @@
 // The built-in stream functions. Each decides a stream's kind in one place:
 // names served by an external stream driver are routed first, then URLs,
-// then local files. Without those branches every name is a local file.
+// then local files. Each kind's branch lives in a file of its own.
 #include "builtin_streams.h"
 
 #include "error_map.h"
@@ -10,6 +10,7 @@
 #include "open_flags.h"
 #include "ruzivoz/errors.h"
 #include "textconv.h"
+#include "url_stream.h"
 
 #include <memory>
 
@@ -34,7 +35,8 @@ int32_t RUZ_CALL StreamCreate(const void *name, int32_t, int32_t, const void *, 
   return LocalCreate(std::move(record), Wide(name), flags);
 }
 
-int32_t RUZ_CALL StreamOpen(const void *name, int32_t, int32_t, const void *, int32_t flags) {
+int32_t RUZ_CALL StreamOpen(const void *name, int32_t, int32_t, const void *base_url,
+                            int32_t flags) {
   if (name == nullptr)
     return ERR_OPEN;
   DWORD access = AccessFromOpenFlags(flags);
@@ -47,6 +49,10 @@ int32_t RUZ_CALL StreamOpen(const void *name, int32_t, int32_t, const void *, in
   // Every file opened for writing is first held for reading only; the first
   // write takes write access.
   record->reopen_pending = (access & GENERIC_WRITE) != 0 ? 1 : 0;
+  // A URL, or any name relative to a base URL, may open through WinINet;
+  // otherwise the name given here is a local file.
+  if (UrlOpen(record.get(), Wide(name), Wide(base_url)))
+    return record.release()->self;
   return LocalOpen(std::move(record), Wide(name));
 }
 
@@ -56,9 +62,11 @@ int32_t RUZ_CALL StreamClose(int32_t handle) {
   IoFile *record = LookupStream(handle);
   if (record == nullptr)
     return ERR_BAD_HANDLE;
-  int32_t result = LocalClose(record);
-  if (result < 0)
-    return result; // the stream stays open and may be closed again
+  if (!IsUrlStream(record)) {
+    int32_t result = LocalClose(record);
+    if (result < 0)
+      return result; // the stream stays open and may be closed again
+  }
   IoFileFree(record);
   return 0;
 }
@@ -67,6 +75,8 @@ int32_t RUZ_CALL StreamWrite(int32_t handle, const void *bytes, int32_t count) {
   IoFile *record = LookupStream(handle);
   if (record == nullptr)
     return ERR_BAD_HANDLE;
+  if (IsUrlStream(record))
+    return UrlWrite(record);
   if (count < 0)
     return ERR_INVALID_ARG;
   return LocalWrite(record, bytes, count);
@@ -78,6 +88,8 @@ int32_t RUZ_CALL StreamRead(int32_t handle, void *buffer, int32_t count) {
     return ERR_BAD_HANDLE;
   if (count < 0)
     return ERR_INVALID_ARG;
+  if (IsUrlStream(record))
+    return UrlRead(record, buffer, count);
   return LocalRead(record, buffer, count);
 }
 
@@ -85,6 +97,8 @@ int32_t RUZ_CALL StreamSeek(int32_t handle, int32_t offset, int32_t origin) {
   IoFile *record = LookupStream(handle);
   if (record == nullptr)
     return ERR_BAD_HANDLE;
+  if (IsUrlStream(record))
+    return UrlSeek(record, offset, origin);
   return LocalSeek(record, offset, origin);
 }
 

@@ -85,8 +85,7 @@ int32_t RUZ_CALL TagGetLong(Tag tag, intptr_t *value_out) {
   return tag != nullptr ? tag->GetLong(value_out) : ERR_TAG_NULL;
 }
 
-int32_t RUZ_CALL TagSetData(Tag tag, int32_t index, int32_t type, int32_t count,
-                            const void *data) {
+int32_t RUZ_CALL TagSetData(Tag tag, int32_t index, int32_t type, int32_t count, const void *data) {
   if (tag == nullptr)
     return ERR_TAG_NULL;
   return Guarded([=] { return tag->SetData(index, type, count, data); });

@@ -12,12 +12,8 @@ constexpr int64_t kMaxCount = std::numeric_limits<int32_t>::max();
 
 // An element as callers pass it: LONG elements, held pointer-wide, travel as
 // 32-bit words; every other element travels as it is held.
-template <typename Element> struct Wire {
-  using Word = Element;
-};
-template <> struct Wire<intptr_t> {
-  using Word = int32_t;
-};
+template <typename Element> struct Wire { using Word = Element; };
+template <> struct Wire<intptr_t> { using Word = int32_t; };
 
 // Caller memory is read and written through memcpy, so that a buffer needs
 // no particular alignment.
@@ -69,17 +65,14 @@ template <typename Unit> int64_t LengthThroughZero(const unsigned char *bytes) {
 
 bool VezavoruTag::IsValid(int32_t type, int32_t flags) {
   const bool text = type == TAG_TYPE_ASCII || type == TAG_TYPE_UNDEFINED;
-  const bool numbers =
-      type == TAG_TYPE_SHORT || type == TAG_TYPE_LONG || type == TAG_TYPE_RATIONAL;
+  const bool numbers = type == TAG_TYPE_SHORT || type == TAG_TYPE_LONG || type == TAG_TYPE_RATIONAL;
   return text || (numbers && (flags & TAG_FLAG_UTF16) == 0);
 }
 
 VezavoruTag::VezavoruTag(int32_t id, int32_t type, int32_t flags)
     : id_(id), type_(type), flags_(flags) {}
 
-bool VezavoruTag::IsText() const {
-  return type_ == TAG_TYPE_ASCII || type_ == TAG_TYPE_UNDEFINED;
-}
+bool VezavoruTag::IsText() const { return type_ == TAG_TYPE_ASCII || type_ == TAG_TYPE_UNDEFINED; }
 
 bool VezavoruTag::Accepts(int32_t type) const {
   if (IsText())

@@ -53,8 +53,7 @@ private:
   bool FlagsFitValue(int32_t flags) const;
 
   template <typename Text> int32_t SetText(int32_t index, int32_t count, const void *data);
-  template <typename Elements>
-  int32_t SetElements(int32_t index, int32_t count, const void *data);
+  template <typename Elements> int32_t SetElements(int32_t index, int32_t count, const void *data);
   template <typename Elements>
   int32_t GetElements(int32_t index, int32_t count, void *buffer) const;
   template <typename Elements> Elements &GrowTo(std::size_t size);

@@ -9,8 +9,8 @@ void VezavoruTagList::Add(std::unique_ptr<VezavoruTag> tag) {
 }
 
 VezavoruTag *VezavoruTagList::FindNewest(int32_t id) const {
-  const auto newest = std::find_if(tags_.rbegin(), tags_.rend(),
-                                   [id](const auto &tag) { return tag->id() == id; });
+  const auto newest =
+      std::find_if(tags_.rbegin(), tags_.rend(), [id](const auto &tag) { return tag->id() == id; });
   return newest != tags_.rend() ? newest->get() : nullptr;
 }
 

@@ -4,7 +4,10 @@
 #include <cerrno>
 
 namespace {
-thread_local DWORD last_error = 0;
+// Initial-exec: also in a module loaded at run time (the WinINet layer, a
+// stream driver) the variable sits in static TLS, which the leak checker of
+// our sanitizer builds reads correctly; its dynamic TLS it misreads.
+thread_local DWORD last_error __attribute__((tls_model("initial-exec"))) = 0;
 }
 
 DWORD WINAPI GetLastError() { return last_error; }

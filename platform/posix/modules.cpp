@@ -37,6 +37,15 @@ std::string OwnDirectory() {
   if (dladdr(reinterpret_cast<void *>(&OwnDirectory), &info) == 0 || info.dli_fname == nullptr)
     return std::string();
   std::string path = info.dli_fname;
+  // The main program may be named as it was started, relative to a
+  // directory that is no longer current.
+  if (path.empty() || path[0] != '/') {
+    char own[4096];
+    ssize_t length = ::readlink("/proc/self/exe", own, sizeof own - 1);
+    if (length <= 0)
+      return std::string();
+    path.assign(own, static_cast<std::size_t>(length));
+  }
   std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }

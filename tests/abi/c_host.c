@@ -4,6 +4,7 @@
 #include "vezavoru/vezavoru.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 static int failures = 0;
@@ -30,8 +31,20 @@ static CalsDoc *new_document(const char *name, intptr_t open_flags) {
   return doc;
 }
 
+/* The system's directory for temporary files (TEMP on Windows, TMPDIR or
+   /tmp elsewhere): the working directory may not be writable. */
+static const char *temp_directory(void) {
+  const char *dir = getenv("TEMP");
+  if (dir == NULL)
+    dir = getenv("TMPDIR");
+  return dir != NULL ? dir : "/tmp";
+}
+
 int main(void) {
-  const char *name = "c_host_test.cal";
+  char name[1024];
+  int length = snprintf(name, sizeof name, "%s/c_host_test.cal", temp_directory());
+  if (length < 0 || (size_t)length >= sizeof name)
+    return 1;
   CalsDoc *doc = new_document(name, OPEN_ALWAYS_CREATE | OPEN_CREATE_IF_MISSING | 2);
   if (doc == NULL)
     return 1;

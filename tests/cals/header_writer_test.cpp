@@ -175,4 +175,20 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"negative_density", 2544, 0, -300, 1},
                       RefusedCase{"density_too_large", 2544, 0, 10000, 1}));
 
+TEST(HeaderWriter, UnreadableAttributeWritesNothing) {
+  MemoryDoc m("", false);
+  CalsPage *page = m.OpenPage(RUZIVOZ_PAGE_WRITE);
+  // With the in-file flag, the orientation's long value is an offset the
+  // tag does not have: its read fails.
+  ASSERT_EQ(TagSetFlags(page->orientation_tag, TAG_FLAG_IN_FILE), 0);
+  intptr_t unused = 0;
+  const int32_t code = TagGetLong(page->orientation_tag, &unused);
+  ASSERT_LT(code, 0);
+  m.stream.ClearLog();
+  EXPECT_EQ(RuzIvozPageWrite(page, "data", 4), -1);
+  EXPECT_EQ(RuzIvozError(m.doc), code);
+  EXPECT_TRUE(m.stream.log().empty());
+  EXPECT_EQ(page->data_offset, 0);
+}
+
 } // namespace

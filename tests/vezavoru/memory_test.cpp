@@ -189,10 +189,10 @@ TEST(TagOutOfMemory, AFailedStoreKeepsTheOldValue) {
        [](Tag tag, const void *data) { return TagSetData(tag, 0, TAG_TYPE_ASCII, 0, data); },
        "a longer new text", State(18, ERR_TAG_TYPE, 0)},
       {"growing elements", shorts.get(),
-       [](Tag tag, const void *data) { return TagSetData(tag, 1, TAG_TYPE_SHORT, 64, data); },
-       many, State(65, 0, 1)},
-      {"first long", empty.get(), [](Tag tag, const void *) { return TagSetLong(tag, 5); },
-       nullptr, State(1, 0, 5)},
+       [](Tag tag, const void *data) { return TagSetData(tag, 1, TAG_TYPE_SHORT, 64, data); }, many,
+       State(65, 0, 1)},
+      {"first long", empty.get(), [](Tag tag, const void *) { return TagSetLong(tag, 5); }, nullptr,
+       State(1, 0, 5)},
   };
   for (const auto &s : stores) {
     SCOPED_TRACE(s.store);

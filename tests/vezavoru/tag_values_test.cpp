@@ -261,8 +261,8 @@ TEST(TagErrors, NullTagsAndPointersAreRefused) {
 }
 
 TEST(TagErrors, ATagWithoutAValueHasNothingToRead) {
-  for (int32_t type : {TAG_TYPE_ASCII, TAG_TYPE_UNDEFINED, TAG_TYPE_SHORT, TAG_TYPE_LONG,
-                       TAG_TYPE_RATIONAL}) {
+  for (int32_t type :
+       {TAG_TYPE_ASCII, TAG_TYPE_UNDEFINED, TAG_TYPE_SHORT, TAG_TYPE_LONG, TAG_TYPE_RATIONAL}) {
     SCOPED_TRACE(type);
     TagHolder tag = NewTag(type);
     unsigned char buffer[8] = {};
@@ -308,8 +308,14 @@ TEST(TagBounds, ReadsStayInsideTheData) {
     int32_t count;
     int32_t result;
   } reads[] = {
-      {0, 3, 0},     {2, 1, 0},     {3, 0, 0},        {3, 1, ERR_TAG_RANGE}, {2, 2, ERR_TAG_RANGE},
-      {-1, 1, ERR_TAG_RANGE}, {0, -1, ERR_TAG_RANGE}, {kMax, 1, ERR_TAG_RANGE},
+      {0, 3, 0},
+      {2, 1, 0},
+      {3, 0, 0},
+      {3, 1, ERR_TAG_RANGE},
+      {2, 2, ERR_TAG_RANGE},
+      {-1, 1, ERR_TAG_RANGE},
+      {0, -1, ERR_TAG_RANGE},
+      {kMax, 1, ERR_TAG_RANGE},
       {1, kMax, ERR_TAG_RANGE},
   };
   for (const auto &r : reads) {

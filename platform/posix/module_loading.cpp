@@ -1,0 +1,7 @@
+// Here LoadLibraryW itself looks beside the asking module first, then on
+// the loader's default path, and never in the current directory.
+#include "module_loading.h"
+
+HMODULE LoadCompanionModule(LPCWSTR name) { return LoadLibraryW(name); }
+
+HMODULE LoadSystemModule(LPCWSTR name) { return LoadLibraryW(name); }

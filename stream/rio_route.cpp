@@ -1,0 +1,66 @@
+#include "rio_route.h"
+
+#include "iofile.h"
+#include "module_loading.h"
+
+namespace {
+
+using GetIOFuncsFn = const IOFuncs *(RUZ_CALL *)();
+
+constexpr UINT kNoFailureBox = 0x8000;
+constexpr uint16_t kOldestTableVersion = 3;
+
+RioEntry rio_table[] = {
+    {WSTR("mem:"), WSTR("zidedor")},
+    {nullptr, nullptr},
+};
+
+// Loads a row's library and takes its table. A library that yields no table
+// stays loaded and unusable; one whose table is too old is unloaded.
+void LoadRow(RioEntry &entry) {
+  UINT previous = SetErrorMode(kNoFailureBox);
+  HMODULE module = LoadCompanionModule(entry.library);
+  SetErrorMode(previous);
+  if (module == nullptr) {
+    entry.failed.store(1);
+    return;
+  }
+  entry.module.store(module);
+  FARPROC proc = GetProcAddress(module, "RIOGetIOFuncsW");
+  if (proc == nullptr)
+    proc = GetProcAddress(module, "RIOGetIOFuncs");
+  if (proc == nullptr)
+    return;
+  const IOFuncs *funcs = ProcAs<GetIOFuncsFn>(proc)();
+  if (funcs == nullptr)
+    return;
+  if ((funcs->version & 0xFFFF) < kOldestTableVersion) {
+    FreeLibrary(module);
+    entry.module.store(nullptr);
+    entry.failed.store(1);
+    return;
+  }
+  entry.funcs.store(funcs);
+}
+
+} // namespace
+
+RioEntry *RioFind(const WCHAR *name) {
+  for (RioEntry *entry = rio_table; entry->prefix != nullptr; ++entry) {
+    if (WcsNCmp(entry->prefix, name, static_cast<std::size_t>(lstrlenW(entry->prefix))) == 0)
+      return entry;
+  }
+  return nullptr;
+}
+
+RioEntry *RioRoute(IoFile *record, const WCHAR *name) {
+  RioEntry *entry = RioFind(name);
+  if (entry == nullptr)
+    return nullptr;
+  std::call_once(entry->loaded, LoadRow, *entry);
+  if (entry->funcs.load() == nullptr)
+    return nullptr;
+  if (record != nullptr)
+    record->driver = entry;
+  return entry;
+}

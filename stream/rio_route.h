@@ -1,0 +1,30 @@
+// The prefix table of external stream drivers. A name that begins with a
+// registered prefix is served by that row's library, loaded on the first
+// such name and kept for the life of the process.
+#pragma once
+
+#include "ruzivoz/iofuncs.h"
+#include "win32.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+struct IoFile;
+
+struct RioEntry {
+  const WCHAR *prefix;  // leading characters of the names served; null ends the table
+  const WCHAR *library; // handed to the module loader
+  // 1 once loading failed or the library's table was refused.
+  std::atomic<int32_t> failed{0};
+  std::atomic<HMODULE> module{nullptr};
+  // The library's table, read afresh at every call; set means usable.
+  std::atomic<const IOFuncs *> funcs{nullptr};
+  std::once_flag loaded; // the row is filled once, whoever routes first
+};
+
+// The first row whose prefix begins name (compared with case), or null.
+RioEntry *RioFind(const WCHAR *name);
+// The usable row that serves name, loading its library on first use, or
+// null. A usable row is also stored in record's driver when one is given.
+RioEntry *RioRoute(IoFile *record, const WCHAR *name);

@@ -1,0 +1,25 @@
+#include "open_failure.h"
+
+#include "names.h"
+#include "ruzivoz/errors.h"
+#include "tool_error.h"
+
+#include <filesystem>
+
+namespace calstool {
+
+std::string OpenFailureWords(const std::string &name, int32_t code) {
+  if (IsLocalName(name) && (code == ERR_OPEN || code == ERR_NOT_FOUND)) {
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::u8path(LocalPath(name));
+    std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+      return "no such file";
+    if (status.type() == std::filesystem::file_type::directory)
+      return "is a directory, not a file";
+    return "cannot open it";
+  }
+  return "cannot open it: " + CodeWords(code);
+}
+
+} // namespace calstool

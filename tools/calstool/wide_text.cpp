@@ -1,0 +1,23 @@
+#include "wide_text.h"
+
+#include "tool_error.h"
+
+#include <climits>
+
+namespace calstool {
+
+WString WideFromUtf8(const std::string &text, const std::string &subject) {
+  if (text.empty())
+    return WString();
+  if (text.size() > static_cast<std::size_t>(INT_MAX))
+    throw ToolError(subject, "the name is too long");
+  int length = static_cast<int>(text.size());
+  int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+  if (units <= 0)
+    throw ToolError(subject, "the name cannot be converted to UTF-16");
+  WString wide(static_cast<std::size_t>(units), 0);
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), units);
+  return wide;
+}
+
+} // namespace calstool
