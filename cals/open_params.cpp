@@ -3,6 +3,7 @@
 #include "dispatch.h"
 #include "ruzivoz/errors.h"
 #include "ruzivoz/tags.h"
+#include "tag_library.h"
 #include "textconv.h"
 #include "vezavoru/vezavoru.h"
 
@@ -15,10 +16,7 @@ using UnicodeCountFn = int32_t(RUZ_CALL *)(Tag, int32_t *);
 
 // Found in the already loaded tag library, once per process; never loads it.
 UnicodeCountFn FindUnicodeCount() {
-  HMODULE module = GetModuleHandleA("VEZAVORU.DLL");
-  if (module == nullptr)
-    return nullptr;
-  return ProcAs<UnicodeCountFn>(GetProcAddress(module, "ZeltTagUnicodeGetCount"));
+  return ProcAs<UnicodeCountFn>(FindTagLibraryProc("ZeltTagUnicodeGetCount"));
 }
 
 void Check(int32_t result) {

@@ -5,6 +5,8 @@
 
 #include "localised_text.h"
 #include "ruzivoz/ruzivoz.h"
+#include "tag_library.h"
+#include "tag_library_version.h"
 #include "version_check.h"
 #include "win32.h"
 #include "zellocn/zellocn.h"
@@ -31,10 +33,7 @@ GetFormatNameProcExWFn FindFormatNameW() {
   GetFormatNameProcExWFn found = format_name_w.load(std::memory_order_acquire);
   if (found != nullptr)
     return found;
-  HMODULE module = GetModuleHandleA("VEZAVORU.DLL");
-  if (module == nullptr)
-    return nullptr;
-  found = ProcAs<GetFormatNameProcExWFn>(GetProcAddress(module, "GetFormatNameProcExW"));
+  found = ProcAs<GetFormatNameProcExWFn>(FindTagLibraryProc("GetFormatNameProcExW"));
   if (found != nullptr)
     format_name_w.store(found, std::memory_order_release);
   return found;

@@ -2,6 +2,8 @@
 // resource functions.
 #include "tag_library_version.h"
 
+#include "tag_library.h"
+
 #include "win32.h"
 #include "zelmem.h"
 
@@ -12,7 +14,6 @@
 
 namespace {
 
-constexpr char kTagLibraryModule[] = "VEZAVORU.DLL";
 constexpr DWORD kPathSize = 260;
 constexpr DWORD kLongestPath = 32768;
 
@@ -32,6 +33,7 @@ std::vector<char> ModulePath(HMODULE module) {
         return path;
     }
   } catch (const std::bad_alloc &) {
+    // no memory for the path: the version stays undetermined
   }
   return {};
 }

@@ -16,7 +16,7 @@ constexpr TagLibVersion kTagLibVersionUndetermined = {0, -1};
 // The version resource could not be loaded, or a queried value was empty.
 constexpr TagLibVersion kTagLibVersionEmpty = {0, 0};
 
-// Reads the version of the loaded module "VEZAVORU.DLL" from its file,
+// Reads the version of the loaded tag library module from its file,
 // without loading the module.
 TagLibVersion ReadTagLibVersion();
 

@@ -95,8 +95,8 @@ bool OpenThroughWinInet(IoFile *record, const WCHAR *base, const WCHAR *name) {
   auto close = Lookup<InternetCloseHandleFn>(record->wininet, "InternetCloseHandle");
   if (open == nullptr || open_url == nullptr || close == nullptr)
     return false;
-  record->inet = open(kAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr,
-                      INTERNET_FLAG_OFFLINE);
+  record->inet =
+      open(kAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, INTERNET_FLAG_OFFLINE);
   if (record->inet == nullptr)
     return false;
   // From the cache first; a resource not there yet is fetched into it.

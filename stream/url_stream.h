@@ -27,5 +27,5 @@ int32_t UrlSeek(IoFile *record, int32_t offset, int32_t origin);
 int32_t UrlWrite(IoFile *record);
 
 // Closes the record's URL and root handles and releases its reference to
-// WinINet (part of IoFileFree).
+// WinINet; IoFileFree calls it.
 void ReleaseWinInet(IoFile *record);

@@ -110,6 +110,9 @@ int32_t RUZ_CALL TagGetCount(Tag tag, int32_t *count_out) {
   return tag != nullptr ? tag->GetCount(count_out) : ERR_TAG_NULL;
 }
 
+// A variant built without it stands for the older libraries that lack it.
+#ifndef VEZAVORU_WITHOUT_UNICODE_COUNT
 int32_t RUZ_CALL ZeltTagUnicodeGetCount(Tag tag, int32_t *count_out) {
   return tag != nullptr ? tag->GetUtf16Count(count_out) : ERR_TAG_NULL;
 }
+#endif

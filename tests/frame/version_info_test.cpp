@@ -173,7 +173,13 @@ TEST_F(DamagedModuleTest, EveryHeaderByteDamaged) {
 }
 
 TEST_F(DamagedModuleTest, ADamagedBlockIsRefused) {
-  const std::size_t at = original_.find("VERBLOCK");
+  // The block is the marker with the first name right after its header; the
+  // marker alone may also stand among the module's constants.
+  std::size_t at = original_.find("VERBLOCK");
+  while (at != std::string::npos &&
+         original_.compare(at + 16, std::strlen(file_version_resource::kFileVersionName),
+                           file_version_resource::kFileVersionName) != 0)
+    at = original_.find("VERBLOCK", at + 1);
   ASSERT_NE(at, std::string::npos);
   std::string bytes = original_;
   bytes[at] = 'X';

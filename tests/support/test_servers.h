@@ -49,8 +49,8 @@ class OwnServers {
 public:
   OwnServers() {
 #ifndef _WIN32
-    state_ = std::filesystem::temp_directory_path() /
-             ("ruzivoz-servers-" + std::to_string(::getpid()));
+    state_ =
+        std::filesystem::temp_directory_path() / ("ruzivoz-servers-" + std::to_string(::getpid()));
     started_ = std::system(ScriptCommand("start", state_).c_str()) == 0;
 #endif
   }

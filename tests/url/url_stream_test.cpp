@@ -320,10 +320,9 @@ TEST_F(UrlStream, FtpSeeksAreEmulatedByReading) {
     int32_t origin;
     int32_t position; // -1: refused, the position stays
   } seeks[] = {
-      {-10, 2, size - 10},        {1000, 0, 1000},   {20000, 0, 20000},
-      {size + 5000, 0, size},     {-1, 0, -1},       {100, 0, 100},
-      {-200, 1, -1},              {0, 1, 132},       {9000, 1, 9148},
-      {INT32_MAX, 1, size},       {10, 2, size},     {-size - 1, 2, -1},
+      {-10, 2, size - 10}, {1000, 0, 1000},      {20000, 0, 20000}, {size + 5000, 0, size},
+      {-1, 0, -1},         {100, 0, 100},        {-200, 1, -1},     {0, 1, 132},
+      {9000, 1, 9148},     {INT32_MAX, 1, size}, {10, 2, size},     {-size - 1, 2, -1},
       {7, 9, 7}, // an unknown origin counts from the start
   };
   int32_t position = size;

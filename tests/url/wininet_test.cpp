@@ -88,8 +88,8 @@ protected:
   }
 
   std::string Serve(const std::string &bytes, const std::string &tag = "") {
-    std::string name = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                       tag + ".bin";
+    std::string name =
+        std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + tag + ".bin";
     WriteBytes(servers_->root / name, bytes);
     return name;
   }
@@ -121,7 +121,8 @@ TEST(WinInetCombine, ResolvesReferencesWithTheUrlParser) {
     SCOPED_TRACE(std::string(c.base) + " + " + c.relative);
     WCHAR buffer[200];
     DWORD length = 200;
-    BOOL combined = InternetCombineUrlW(W(c.base).c_str(), W(c.relative).c_str(), buffer, &length, 0);
+    BOOL combined =
+        InternetCombineUrlW(W(c.base).c_str(), W(c.relative).c_str(), buffer, &length, 0);
     if (c.combined == nullptr) {
       EXPECT_FALSE(combined);
       EXPECT_EQ(GetLastError(), ERROR_INTERNET_INVALID_URL);
@@ -286,7 +287,8 @@ TEST_F(WinInetLayer, ReadsAndThePointerMoveWithinTheResource) {
     SCOPED_TRACE(testing::Message() << m.distance << " by method " << m.method);
     EXPECT_EQ(InternetSetFilePointer(file.get(), m.distance, nullptr, m.method, 0), m.position);
     if (m.position == INVALID_SET_FILE_POINTER) {
-      EXPECT_EQ(GetLastError(), m.method > FILE_END ? ERROR_INVALID_PARAMETER : ERROR_NEGATIVE_SEEK);
+      EXPECT_EQ(GetLastError(),
+                m.method > FILE_END ? ERROR_INVALID_PARAMETER : ERROR_NEGATIVE_SEEK);
     } else {
       position = m.position;
     }
@@ -320,8 +322,8 @@ TEST_F(WinInetLayer, HandlesAreCheckedForLifeAndKind) {
   EXPECT_EQ(GetLastError(), ERROR_INTERNET_INCORRECT_HANDLE_TYPE);
 
   EXPECT_TRUE(InternetCloseHandle(file));
-  for (HINTERNET stale : {file, reinterpret_cast<HINTERNET>(uintptr_t(0x7654321)),
-                          static_cast<HINTERNET>(nullptr)}) {
+  for (HINTERNET stale :
+       {file, reinterpret_cast<HINTERNET>(uintptr_t(0x7654321)), static_cast<HINTERNET>(nullptr)}) {
     EXPECT_FALSE(InternetReadFile(stale, buffer, 10, &got));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
     EXPECT_FALSE(InternetCloseHandle(stale));
@@ -337,7 +339,8 @@ TEST_F(WinInetLayer, ThreadsFetchAndReadAtTheSameTime) {
   std::vector<std::string> urls;
   for (int i = 0; i < kThreads; ++i) {
     data.push_back(Pattern(30000 + i, 10 + i));
-    urls.push_back(servers_->Url(i % 2 == 0 ? "http" : "ftp", Serve(data.back(), std::to_string(i))));
+    urls.push_back(
+        servers_->Url(i % 2 == 0 ? "http" : "ftp", Serve(data.back(), std::to_string(i))));
   }
   std::vector<int> matched(kThreads, 0);
   std::vector<std::thread> threads;

@@ -27,6 +27,7 @@ struct ReadSetup {
   png_uint_32 width;
   png_uint_32 height;
   int channels;
+  bool bilevel; // 1-bit grey, read as it is with black as 1
   int interlace;
   png_uint_32 pixels_per_metre; // 0 when the file gives no resolution
 };
@@ -39,9 +40,13 @@ bool GuardedReadInfo(png_structp png, png_infop info, ReadSetup *setup) {
   int colour = 0;
   png_get_IHDR(png, info, &setup->width, &setup->height, &depth, &colour, &setup->interlace,
                nullptr, nullptr);
+  setup->bilevel = colour == PNG_COLOR_TYPE_GRAY && depth == 1 &&
+                   png_get_valid(png, info, PNG_INFO_tRNS) == 0;
+  if (setup->bilevel)
+    png_set_invert_mono(png);
   if (colour == PNG_COLOR_TYPE_PALETTE)
     png_set_palette_to_rgb(png);
-  if (colour == PNG_COLOR_TYPE_GRAY && depth < 8)
+  if (colour == PNG_COLOR_TYPE_GRAY && depth < 8 && !setup->bilevel)
     png_set_expand_gray_1_2_4_to_8(png);
   if (png_get_valid(png, info, PNG_INFO_tRNS))
     png_set_tRNS_to_alpha(png);
@@ -142,10 +147,13 @@ void PngReader::Begin() {
   width_ = setup.width;
   height_ = setup.height;
   channels_ = setup.channels;
+  bilevel_ = setup.bilevel;
   interlaced_ = setup.interlace != PNG_INTERLACE_NONE;
   dots_per_inch_ =
       static_cast<int32_t>(std::lround(static_cast<double>(setup.pixels_per_metre) * 0.0254));
-  grey_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(channels_), 0);
+  grey_.assign(bilevel_ ? RowBytes(width_)
+                        : static_cast<std::size_t>(width_) * static_cast<std::size_t>(channels_),
+               0);
   if (interlaced_ && whole_.empty())
     ReadInterlaced();
 }
@@ -158,6 +166,11 @@ void PngReader::End() {
 }
 
 void PngReader::Threshold(const uint8_t *grey, uint8_t *row, uint32_t pixels) const {
+  if (bilevel_) {
+    std::memcpy(row, grey, RowBytes(pixels));
+    ClearPadding(row, pixels);
+    return;
+  }
   std::memset(row, 0, RowBytes(pixels));
   for (uint32_t x = 0; x < pixels; ++x) {
     unsigned level = grey[static_cast<std::size_t>(x) * static_cast<std::size_t>(channels_)];

@@ -26,8 +26,6 @@ const std::array<uint8_t, 256> kReversedBytes = MakeReversedBytes();
 
 } // namespace
 
-int InverseTurn(int degrees) { return (360 - degrees) % 360; }
-
 uint64_t TransposeBits8x8(uint64_t x) {
   // Three exchanges of ever larger sub-blocks across the diagonal.
   uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;

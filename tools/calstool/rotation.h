@@ -14,10 +14,6 @@ namespace calstool {
 
 constexpr std::size_t kTurnBudget = 16 * 1024 * 1024;
 
-// Degrees (0, 90, 180, 270) of the counter-clockwise turn that undoes a
-// clockwise turn of the given degrees.
-int InverseTurn(int degrees);
-
 class TurnedSource : public RowSource {
 public:
   // source turned counter-clockwise by degrees_ccw (0, 90, 180 or 270).

@@ -147,8 +147,7 @@ FetchResult Fetch(const std::string &url, const ConnectionSettings &settings) {
     if (status >= 300 && status < 400) {
       char *location = nullptr;
       curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &location);
-      std::optional<std::string> next =
-          location != nullptr ? CanonicalUrl(location) : std::nullopt;
+      std::optional<std::string> next = location != nullptr ? CanonicalUrl(location) : std::nullopt;
       if (!next) {
         result.error = ERROR_HTTP_REDIRECT_FAILED;
         return result;

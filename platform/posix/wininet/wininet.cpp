@@ -127,8 +127,8 @@ BOOL WINAPI InternetReadFile(HINTERNET file, LPVOID buffer, DWORD count, LPDWORD
   return TRUE;
 }
 
-DWORD WINAPI InternetSetFilePointer(HINTERNET file, LONG distance, LPVOID reserved,
-                                    DWORD method, DWORD_PTR) {
+DWORD WINAPI InternetSetFilePointer(HINTERNET file, LONG distance, LPVOID reserved, DWORD method,
+                                    DWORD_PTR) {
   if (reserved != nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_SET_FILE_POINTER;

@@ -76,8 +76,7 @@ typedef uintptr_t DWORD_PTR;
 WININET_API HINTERNET WINAPI InternetOpenW(LPCWSTR agent, DWORD access_type, LPCWSTR proxy,
                                            LPCWSTR proxy_bypass, DWORD flags);
 WININET_API HINTERNET WINAPI InternetOpenUrlW(HINTERNET root, LPCWSTR url, LPCWSTR headers,
-                                              DWORD headers_length, DWORD flags,
-                                              DWORD_PTR context);
+                                              DWORD headers_length, DWORD flags, DWORD_PTR context);
 WININET_API BOOL WINAPI InternetReadFile(HINTERNET file, LPVOID buffer, DWORD count,
                                          LPDWORD delivered);
 // reserved must be null.

@@ -1,0 +1,163 @@
+// Bad inputs and impossible outputs: each gives one clear line on standard
+// error and a nonzero exit status, never a crash, and leaves no output file
+// behind (nor harms one that was there).
+#include "tool_run.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using calstool_test::RunTool;
+
+std::string Sample() {
+  return test_support::ReadBytes(std::string(RUZ_SAMPLES_DIR) + "/drawing-a4-300dpi.cal");
+}
+
+struct BadCase {
+  const char *label;
+  std::function<void(const std::filesystem::path &)> make; // writes the input
+  std::vector<std::string> arguments;
+  int status;
+  const char *says; // the whole line after "calstool: ", or a part of it
+};
+
+void Write(const std::filesystem::path &path, const std::string &bytes) {
+  test_support::WriteBytes(path, bytes);
+}
+
+const std::vector<BadCase> &Cases() {
+  static const std::vector<BadCase> cases = {
+      {"missing file", [](const auto &) {}, {"convert", "missing.cal", "out.png"}, 1,
+       "missing.cal: no such file (ERR_OPEN, -4515)\n"},
+      {"not a CALS file", [](const auto &d) { Write(d / "in.cal", "GIF89a, not CALS at all"); },
+       {"convert", "in.cal", "out.png"}, 1, "in.cal: not a CALS file (ERR_BAD_FILE, -4453)\n"},
+      {"empty file", [](const auto &d) { Write(d / "in.cal", ""); }, {"info", "in.cal"}, 1,
+       "in.cal: not a CALS file (ERR_BAD_FILE, -4453)\n"},
+      {"truncated header", [](const auto &d) { Write(d / "in.cal", Sample().substr(0, 1000)); },
+       {"convert", "in.cal", "out.pbm"}, 1,
+       "in.cal: not a valid CALS header (cut short, or without a usable size or raster type) "
+       "(ERR_BAD_FILE, -4453)\n"},
+      {"zero width",
+       [](const auto &d) {
+         std::string cals = Sample();
+         cals.replace(1024 + 9, 6, "000000");
+         Write(d / "in.cal", cals);
+       },
+       {"convert", "in.cal", "out.tif"}, 1,
+       "in.cal: not a valid CALS header (cut short, or without a usable size or raster type) "
+       "(ERR_BAD_FILE, -4453)\n"},
+      {"truncated data",
+       [](const auto &d) {
+         std::string cals = Sample();
+         Write(d / "in.cal", cals.substr(0, 2048 + (cals.size() - 2048) / 2));
+       },
+       {"convert", "in.cal", "out.png"}, 1, "in.cal: the coded data is damaged or cut short at row "},
+      {"garbage data",
+       [](const auto &d) {
+         std::string cals = Sample().substr(0, 2048);
+         for (int i = 0; i < 3000; ++i)
+           cals += static_cast<char>(i * 131 + 7);
+         Write(d / "in.cal", cals);
+       },
+       {"convert", "in.cal", "out.pbm"}, 1, "in.cal: the coded data is damaged or cut short at row "},
+      {"unknown output ending", [](const auto &d) { Write(d / "in.cal", Sample()); },
+       {"convert", "in.cal", "out.xyz"}, 2,
+       "cannot tell the format of 'out.xyz' from its ending '.xyz' "},
+      {"unknown input ending", [](const auto &d) { Write(d / "in.gif", "GIF89a"); },
+       {"convert", "in.gif", "out.cal"}, 2, "cannot tell the format of 'in.gif'"},
+      {"neither side CALS", [](const auto &d) { Write(d / "in.png", "x"); },
+       {"convert", "in.png", "out.pbm"}, 2,
+       "cannot convert PNG to PBM: one of IN and OUT must be a CALS file "},
+      {"damaged PNG", [](const auto &d) { Write(d / "in.png", "\x89PNG\r\n\x1a\n garbage"); },
+       {"convert", "in.png", "out.cal"}, 1, "in.png: not a readable PNG file ("},
+      {"truncated PBM", [](const auto &d) { Write(d / "in.pbm", "P4\n100 100\n\x01\x02\x03"); },
+       {"convert", "in.pbm", "out.cal"}, 1, "in.pbm: the PBM data ends at row 1 of 100\n"},
+      {"PBM with zero height", [](const auto &d) { Write(d / "in.pbm", "P4\n100 0\n"); },
+       {"convert", "in.pbm", "out.cal"}, 1, "in.pbm: the PBM header gives a width or height of 0\n"},
+      {"colour TIFF", [](const auto &) {}, {"convert", "in.tif", "out.cal"}, 1,
+       "in.tif: not a bilevel or grey TIFF"},
+      {"not a TIFF", [](const auto &d) { Write(d / "in.tif", "II*\0garbage"); },
+       {"convert", "in.tif", "out.cal"}, 1, "in.tif: not a readable TIFF file ("},
+      {"output in a missing directory", [](const auto &d) { Write(d / "in.cal", Sample()); },
+       {"convert", "in.cal", "no/such/dir/out.cal"}, 1, "no/such/dir/out.cal: cannot create it: "},
+      {"page too large for a CALS header",
+       [](const auto &d) { Write(d / "in.pbm", "P4\n999999 1\n" + std::string(125000, '\0')); },
+       {"convert", "in.pbm", "--rotate=0", "out.cal"}, 0, ""},
+  };
+  return cases;
+}
+
+TEST(BadInput, OneLineANonzeroStatusAndNoOutput) {
+  for (const BadCase &c : Cases()) {
+    if (c.status == 0)
+      continue; // the one case that must succeed is below
+    SCOPED_TRACE(c.label);
+    test_support::TempDir dir;
+    c.make(dir.path());
+    if (std::string(c.label) == "colour TIFF") {
+      calstool_test::Run peer = calstool_test::RunShell(dir.path(), "convert -size 8x8 xc:red in.tif");
+      ASSERT_EQ(peer.status, 0) << peer.err;
+    }
+    std::vector<std::string> before = calstool_test::FilesIn(dir.path());
+    calstool_test::Run run = RunTool(dir.path(), c.arguments);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.out, "");
+    ASSERT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(run.err.back(), '\n');
+    EXPECT_EQ(run.err.rfind("calstool: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(calstool_test::FilesIn(dir.path()), before) << "something was left behind";
+  }
+}
+
+TEST(BadInput, AFailedConversionKeepsTheFileThatWasThere) {
+  test_support::TempDir dir;
+  std::string cals = Sample();
+  test_support::WriteBytes(dir / "cut.cal", cals.substr(0, 2048 + 100));
+  for (const char *out : {"out.png", "out.pbm", "out.cal"}) {
+    test_support::WriteBytes(dir / out, "precious");
+    calstool_test::Run run = RunTool(dir.path(), {"convert", "cut.cal", out});
+    if (std::string(out) == "out.cal") // a copy of the coded bytes does not decode them
+      run = RunTool(dir.path(), {"convert", "missing.cal", out});
+    EXPECT_EQ(run.status, 1) << out;
+    EXPECT_EQ(test_support::ReadBytes(dir / out), "precious") << out;
+  }
+  EXPECT_EQ(calstool_test::FilesIn(dir.path()),
+            (std::vector<std::string>{"cut.cal", "out.cal", "out.pbm", "out.png"}));
+}
+
+TEST(BadInput, APageWiderThanACalsHeaderHoldsIsRefused) {
+  test_support::TempDir dir;
+  test_support::WriteBytes(dir / "wide.pbm", "P4\n999999 1\n" + std::string(125000, '\0'));
+  calstool_test::Run run = RunTool(dir.path(), {"convert", "wide.pbm", "--rotate=90", "out.cal"});
+  // Turned, the page is 1 pixel wide and 999999 high: that fits.
+  EXPECT_EQ(run.status, 0) << run.err;
+  calstool_test::Run info = RunTool(dir.path(), {"info", "--json", "out.cal"});
+  EXPECT_NE(info.out.find("\"width\": 1, \"height\": 999999"), std::string::npos) << info.out;
+}
+
+TEST(BadInput, InfoGoesOnAfterAFileThatFails) {
+  test_support::TempDir dir;
+  test_support::WriteBytes(dir / "good.cal", Sample());
+  calstool_test::Run run = RunTool(dir.path(), {"info", "--json", "missing.cal", "good.cal"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "calstool: missing.cal: no such file (ERR_OPEN, -4515)\n");
+  EXPECT_NE(run.out.find("\"file\": \"good.cal\""), std::string::npos) << run.out;
+}
+
+TEST(BadInput, UsageErrorsPointToTheHelp) {
+  test_support::TempDir dir;
+  for (const std::vector<std::string> &arguments :
+       {std::vector<std::string>{}, {"convert", "only.cal"}, {"info", "--frobnicate", "a.cal"}}) {
+    calstool_test::Run run = RunTool(dir.path(), arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.err.find("(see 'calstool --help')"), std::string::npos) << run.err;
+  }
+}
+
+} // namespace

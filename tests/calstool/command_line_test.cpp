@@ -1,0 +1,104 @@
+// The command line and the names on it.
+#include "command_line.h"
+#include "names.h"
+#include "tool_error.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using calstool::CommandLine;
+using calstool::FileKind;
+
+CommandLine Parse(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "calstool");
+  std::vector<const char *> argv;
+  for (const std::string &argument : arguments)
+    argv.push_back(argument.c_str());
+  return calstool::ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(CommandLine, ReadsCommandsOptionsAndFiles) {
+  CommandLine info = Parse({"info", "--json", "a.cal", "b.cal"});
+  EXPECT_EQ(info.command, CommandLine::Command::Info);
+  EXPECT_TRUE(info.json);
+  EXPECT_EQ(info.files, (std::vector<std::string>{"a.cal", "b.cal"}));
+
+  CommandLine convert = Parse({"convert", "in.png", "--dpi=200", "--rotate", "90", "out.cal"});
+  EXPECT_EQ(convert.command, CommandLine::Command::Convert);
+  EXPECT_EQ(convert.dpi, 200);
+  EXPECT_EQ(convert.rotate, 90);
+  EXPECT_EQ(convert.files, (std::vector<std::string>{"in.png", "out.cal"}));
+
+  CommandLine dashed = Parse({"convert", "--", "-in.cal", "out.png"});
+  EXPECT_EQ(dashed.files, (std::vector<std::string>{"-in.cal", "out.png"}));
+}
+
+TEST(CommandLine, HelpForTheToolAndEachCommand) {
+  EXPECT_EQ(Parse({"--help"}).command, CommandLine::Command::Help);
+  EXPECT_EQ(Parse({"-h"}).help_topic, "");
+  EXPECT_EQ(Parse({"help", "convert"}).help_topic, "convert");
+  CommandLine after = Parse({"info", "x.cal", "--help"});
+  EXPECT_EQ(after.command, CommandLine::Command::Help);
+  EXPECT_EQ(after.help_topic, "info");
+  EXPECT_EQ(Parse({"--version"}).command, CommandLine::Command::Version);
+}
+
+TEST(CommandLine, RefusesWhatCannotBeCarriedOut) {
+  const std::vector<std::vector<std::string>> bad = {
+      {},
+      {"frobnicate"},
+      {"--verbose"},
+      {"help", "frobnicate"},
+      {"info"},
+      {"info", "--dpi=300", "a.cal"},
+      {"convert", "a.cal"},
+      {"convert", "a.cal", "b.png", "c.png"},
+      {"convert", "a.png", "b.cal", "--rotate=45"},
+      {"convert", "a.png", "b.cal", "--rotate=ninety"},
+      {"convert", "a.png", "b.cal", "--dpi=0"},
+      {"convert", "a.png", "b.cal", "--dpi", "10000"},
+      {"convert", "a.png", "b.cal", "--dpi"},
+      {"convert", "a.cal", "b.png", "--json"},
+  };
+  for (const auto &arguments : bad)
+    EXPECT_THROW(Parse(arguments), calstool::UsageError)
+        << testing::PrintToString(arguments);
+}
+
+TEST(Names, FormatComesFromTheEnding) {
+  const std::vector<std::pair<std::string, FileKind>> cases = {
+      {"page.cal", FileKind::Cals},          {"PAGE.CALS", FileKind::Cals},
+      {"dir.v2/page.ct1", FileKind::Cals},   {"scan.tif", FileKind::Tiff},
+      {"scan.TIFF", FileKind::Tiff},         {"out.png", FileKind::Png},
+      {"out.pbm", FileKind::Pbm},            {"out.jpg", FileKind::Unknown},
+      {"dir.cal/noending", FileKind::Unknown}, {"trailingdot.", FileKind::Unknown},
+      {"https://host/a/sheet.cal?rev=3#top", FileKind::Cals},
+      {"mem:scratch.png", FileKind::Png},
+  };
+  for (const auto &[name, kind] : cases)
+    EXPECT_EQ(calstool::KindOfName(name), kind) << name;
+}
+
+TEST(Names, LocalNamesAndOthers) {
+  for (const char *local : {"page.cal", "/tmp/page.cal", "file:///tmp/page.cal",
+                            "FILE://page.cal", "C:\\drawings\\page.cal", "dir/a:b.cal",
+                            "1x:odd.cal"})
+    EXPECT_TRUE(calstool::IsLocalName(local)) << local;
+  for (const char *other : {"http://host/page.cal", "https://host/p.cal", "ftp://host/p.cal",
+                            "mem:page.cal"})
+    EXPECT_FALSE(calstool::IsLocalName(other)) << other;
+  EXPECT_EQ(calstool::LocalPath("file:///tmp/page.cal"), "/tmp/page.cal");
+  EXPECT_EQ(calstool::LocalPath("/tmp/page.cal"), "/tmp/page.cal");
+}
+
+TEST(ToolError, NamesTheDriversCodeByNameAndNumber) {
+  calstool::ToolError failure("in.cal", "not a CALS file", -4453);
+  EXPECT_STREQ(failure.what(), "in.cal: not a CALS file (ERR_BAD_FILE, -4453)");
+  EXPECT_STREQ(calstool::ToolError("in.cal", "damaged").what(), "in.cal: damaged");
+}
+
+} // namespace

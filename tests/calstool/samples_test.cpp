@@ -1,0 +1,54 @@
+// The bundled samples, written by other CALS writers: info reports their
+// known attributes, and they convert.
+#include "tool_run.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using calstool_test::RunTool;
+
+struct Sample {
+  const char *file;
+  const char *json;
+};
+
+const Sample kSamples[] = {
+    {"drawing-a4-300dpi.cal",
+     "\"width\": 2480, \"height\": 3508, \"rotation\": 0, \"compression\": \"CCITT Group 4\", "
+     "\"compression_code\": 4, \"coded_bytes\": 9174, \"density\": null}"},
+    {"floor-plan-gdal.cal",
+     "\"width\": 1200, \"height\": 800, \"rotation\": 0, \"compression\": \"CCITT Group 4\", "
+     "\"compression_code\": 4, \"coded_bytes\": 3994, \"density\": null}"},
+};
+
+std::string SamplePath(const char *file) { return std::string(RUZ_SAMPLES_DIR) + "/" + file; }
+
+TEST(Samples, InfoReportsTheirAttributes) {
+  test_support::TempDir dir;
+  for (const Sample &sample : kSamples) {
+    std::string path = SamplePath(sample.file);
+    calstool_test::Run json = RunTool(dir.path(), {"info", "--json", path});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.out, "{\"file\": \"" + path + "\", " + sample.json + "\n");
+  }
+  calstool_test::Run text = RunTool(dir.path(), {"info", SamplePath("drawing-a4-300dpi.cal")});
+  ASSERT_EQ(text.status, 0) << text.err;
+  for (const char *line : {"  width:       2480 pixels\n", "  height:      3508 pixels\n",
+                           "  rotation:    0 degrees\n", "  compression: CCITT Group 4\n",
+                           "  coded data:  9174 bytes\n"})
+    EXPECT_NE(text.out.find(line), std::string::npos) << line << " in:\n" << text.out;
+  // The driver's 300 dpi is not the file's density: info says so.
+  EXPECT_NE(text.out.find("  density:     unknown"), std::string::npos) << text.out;
+}
+
+TEST(Samples, ConvertToPng) {
+  test_support::TempDir dir;
+  for (const Sample &sample : kSamples) {
+    calstool_test::Run run = RunTool(dir.path(), {"convert", SamplePath(sample.file), "out.png"});
+    ASSERT_EQ(run.status, 0) << sample.file << ": " << run.err;
+    EXPECT_EQ(test_support::ReadBytes(dir / "out.png").substr(1, 3), "PNG");
+  }
+}
+
+} // namespace
