@@ -4,10 +4,16 @@
 #include "win32.h"
 #include "wininet.h"
 
+struct RioEntry;
+
 #include <cstdint>
 #include <memory>
 
 struct IoFile {
+  // The stream driver that serves a routed stream, and the handle its
+  // create or open returned; null for the built-in kinds.
+  RioEntry *driver = nullptr;
+  int32_t driver_handle = 0;
   // The local file, or null when the stream holds none.
   HANDLE file = nullptr;
   // WinINet's root handle, opened offline (served from its cache only).
@@ -32,8 +38,8 @@ struct IoFile {
   // the first write takes write access.
   int32_t reopen_pending = 0;
   // The local path the stream was opened by ("file://" removed), or the
-  // combined URL of a URL stream, held whole; empty for a file made by
-  // create.
+  // combined URL of a URL stream, or the name a routed stream was made by,
+  // held whole; empty for a file made by create.
   WString name;
   // Access rights asked for at open (GENERIC_READ and/or GENERIC_WRITE).
   DWORD access = 0;

@@ -13,6 +13,9 @@
 struct IoFile;
 
 struct RioEntry {
+  RioEntry(const WCHAR *prefix_text, const WCHAR *library_name)
+      : prefix(prefix_text), library(library_name) {}
+
   const WCHAR *prefix;  // leading characters of the names served; null ends the table
   const WCHAR *library; // handed to the module loader
   // 1 once loading failed or the library's table was refused.

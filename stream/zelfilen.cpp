@@ -8,6 +8,8 @@
 #include "iofile.h"
 #include "local_stream.h"
 #include "open_flags.h"
+#include "rio_route.h"
+#include "routed_stream.h"
 #include "ruzivoz/errors.h"
 #include "textconv.h"
 #include "url_stream.h"
@@ -26,17 +28,20 @@ using ConvertedName = std::unique_ptr<WCHAR, ConvertedDeleter>;
 
 } // namespace
 
-int32_t RUZ_CALL StreamCreate(const void *name, int32_t, int32_t, const void *, int32_t flags) {
+int32_t RUZ_CALL StreamCreate(const void *name, int32_t format, int32_t open_param,
+                              const void *base_url, int32_t flags) {
   if (name == nullptr)
     return ERR_CREATE;
   IoFilePtr record = NewIoFile();
   if (!record)
     return MapLastError(ERR_NO_MEMORY);
+  if (RioRoute(record.get(), Wide(name)) != nullptr)
+    return RoutedCreate(std::move(record), Wide(name), format, open_param, base_url, flags);
   return LocalCreate(std::move(record), Wide(name), flags);
 }
 
-int32_t RUZ_CALL StreamOpen(const void *name, int32_t, int32_t, const void *base_url,
-                            int32_t flags) {
+int32_t RUZ_CALL StreamOpen(const void *name, int32_t format, int32_t open_param,
+                            const void *base_url, int32_t flags) {
   if (name == nullptr)
     return ERR_OPEN;
   DWORD access = AccessFromOpenFlags(flags);
@@ -49,6 +54,8 @@ int32_t RUZ_CALL StreamOpen(const void *name, int32_t, int32_t, const void *base
   // Every file opened for writing is first held for reading only; the first
   // write takes write access.
   record->reopen_pending = (access & GENERIC_WRITE) != 0 ? 1 : 0;
+  if (RioRoute(record.get(), Wide(name)) != nullptr)
+    return RoutedOpen(std::move(record), Wide(name), format, open_param, base_url, flags);
   // A URL, or any name relative to a base URL, may open through WinINet;
   // otherwise the name given here is a local file.
   if (UrlOpen(record.get(), Wide(name), Wide(base_url)))
@@ -62,6 +69,8 @@ int32_t RUZ_CALL StreamClose(int32_t handle) {
   IoFile *record = LookupStream(handle);
   if (record == nullptr)
     return ERR_BAD_HANDLE;
+  if (record->driver != nullptr)
+    return RoutedClose(record);
   if (!IsUrlStream(record)) {
     int32_t result = LocalClose(record);
     if (result < 0)
@@ -75,6 +84,8 @@ int32_t RUZ_CALL StreamWrite(int32_t handle, const void *bytes, int32_t count) {
   IoFile *record = LookupStream(handle);
   if (record == nullptr)
     return ERR_BAD_HANDLE;
+  if (record->driver != nullptr)
+    return RoutedWrite(record, bytes, count);
   if (IsUrlStream(record))
     return UrlWrite(record);
   if (count < 0)
@@ -86,6 +97,8 @@ int32_t RUZ_CALL StreamRead(int32_t handle, void *buffer, int32_t count) {
   IoFile *record = LookupStream(handle);
   if (record == nullptr)
     return ERR_BAD_HANDLE;
+  if (record->driver != nullptr)
+    return RoutedRead(record, buffer, count);
   if (count < 0)
     return ERR_INVALID_ARG;
   if (IsUrlStream(record))
@@ -97,14 +110,18 @@ int32_t RUZ_CALL StreamSeek(int32_t handle, int32_t offset, int32_t origin) {
   IoFile *record = LookupStream(handle);
   if (record == nullptr)
     return ERR_BAD_HANDLE;
+  if (record->driver != nullptr)
+    return RoutedSeek(record, offset, origin);
   if (IsUrlStream(record))
     return UrlSeek(record, offset, origin);
   return LocalSeek(record, offset, origin);
 }
 
-int32_t RUZ_CALL StreamRemove(const void *name, int32_t) {
+int32_t RUZ_CALL StreamRemove(const void *name, int32_t context) {
   if (name == nullptr)
     return ERR_DELETE;
+  if (const RioEntry *entry = RioRoute(nullptr, Wide(name)))
+    return RoutedRemove(entry, Wide(name), context);
   return LocalRemove(Wide(name));
 }
 

@@ -78,30 +78,25 @@ const std::vector<BadCase> &Cases() {
        {"convert", "in.pbm", "out.cal"}, 1, "in.pbm: the PBM data ends at row 1 of 100\n"},
       {"PBM with zero height", [](const auto &d) { Write(d / "in.pbm", "P4\n100 0\n"); },
        {"convert", "in.pbm", "out.cal"}, 1, "in.pbm: the PBM header gives a width or height of 0\n"},
-      {"colour TIFF", [](const auto &) {}, {"convert", "in.tif", "out.cal"}, 1,
-       "in.tif: not a bilevel or grey TIFF"},
+      {"colour TIFF",
+       [](const auto &d) { calstool_test::RunShell(d, "convert -size 8x8 xc:red in.tif"); },
+       {"convert", "in.tif", "out.cal"}, 1, "in.tif: not a bilevel or grey TIFF"},
       {"not a TIFF", [](const auto &d) { Write(d / "in.tif", "II*\0garbage"); },
        {"convert", "in.tif", "out.cal"}, 1, "in.tif: not a readable TIFF file ("},
       {"output in a missing directory", [](const auto &d) { Write(d / "in.cal", Sample()); },
        {"convert", "in.cal", "no/such/dir/out.cal"}, 1, "no/such/dir/out.cal: cannot create it: "},
-      {"page too large for a CALS header",
-       [](const auto &d) { Write(d / "in.pbm", "P4\n999999 1\n" + std::string(125000, '\0')); },
-       {"convert", "in.pbm", "--rotate=0", "out.cal"}, 0, ""},
+      {"PBM wider than a CALS header holds",
+       [](const auto &d) { Write(d / "in.pbm", "P4\n1000000 1\n"); },
+       {"convert", "in.pbm", "out.cal"}, 1, "in.pbm: the PBM width is larger than 999999\n"},
   };
   return cases;
 }
 
 TEST(BadInput, OneLineANonzeroStatusAndNoOutput) {
   for (const BadCase &c : Cases()) {
-    if (c.status == 0)
-      continue; // the one case that must succeed is below
     SCOPED_TRACE(c.label);
     test_support::TempDir dir;
     c.make(dir.path());
-    if (std::string(c.label) == "colour TIFF") {
-      calstool_test::Run peer = calstool_test::RunShell(dir.path(), "convert -size 8x8 xc:red in.tif");
-      ASSERT_EQ(peer.status, 0) << peer.err;
-    }
     std::vector<std::string> before = calstool_test::FilesIn(dir.path());
     calstool_test::Run run = RunTool(dir.path(), c.arguments);
     EXPECT_EQ(run.status, c.status) << run.err;
@@ -118,19 +113,18 @@ TEST(BadInput, AFailedConversionKeepsTheFileThatWasThere) {
   test_support::TempDir dir;
   std::string cals = Sample();
   test_support::WriteBytes(dir / "cut.cal", cals.substr(0, 2048 + 100));
-  for (const char *out : {"out.png", "out.pbm", "out.cal"}) {
+  test_support::WriteBytes(dir / "cut.pbm", "P4\n100 100\n\x01");
+  for (auto [in, out] : {std::pair{"cut.cal", "out.png"}, {"cut.cal", "out.pbm"}, {"cut.pbm", "out.cal"}}) {
     test_support::WriteBytes(dir / out, "precious");
-    calstool_test::Run run = RunTool(dir.path(), {"convert", "cut.cal", out});
-    if (std::string(out) == "out.cal") // a copy of the coded bytes does not decode them
-      run = RunTool(dir.path(), {"convert", "missing.cal", out});
+    calstool_test::Run run = RunTool(dir.path(), {"convert", in, out});
     EXPECT_EQ(run.status, 1) << out;
     EXPECT_EQ(test_support::ReadBytes(dir / out), "precious") << out;
   }
   EXPECT_EQ(calstool_test::FilesIn(dir.path()),
-            (std::vector<std::string>{"cut.cal", "out.cal", "out.pbm", "out.png"}));
+            (std::vector<std::string>{"cut.cal", "cut.pbm", "out.cal", "out.pbm", "out.png"}));
 }
 
-TEST(BadInput, APageWiderThanACalsHeaderHoldsIsRefused) {
+TEST(BadInput, TheLargestSideAHeaderHoldsStillConverts) {
   test_support::TempDir dir;
   test_support::WriteBytes(dir / "wide.pbm", "P4\n999999 1\n" + std::string(125000, '\0'));
   calstool_test::Run run = RunTool(dir.path(), {"convert", "wide.pbm", "--rotate=90", "out.cal"});

@@ -49,13 +49,13 @@ TEST(G4Codec, DecodesWhatItEncoded) {
 
 // The coded data leaves the encoder in pieces, long before the page ends.
 TEST(G4Codec, EncoderHandsOutDataAsItComes) {
-  Bitmap page = PatternedPage(2000, 400);
+  Bitmap page = PatternedPage(8000, 400); // noise: about 1 KiB of coded data a row
   std::size_t pieces = 0;
   G4Encoder encoder(page.width, page.height,
                     [&pieces](const uint8_t *, std::size_t) { ++pieces; }, "test");
   for (uint32_t y = 0; y < page.height / 2; ++y)
     encoder.WriteRow(calstool_test::PackRow(page, y).data());
-  EXPECT_GT(pieces, 0u);
+  EXPECT_GT(pieces, 1u);
 }
 
 TEST(G4Codec, DataCutShortIsAnErrorNamingTheRow) {

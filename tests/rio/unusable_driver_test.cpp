@@ -14,11 +14,13 @@
 
 namespace {
 
+#if defined(EXPECT_ABSENT)
 std::filesystem::path OwnDirectory() {
   char path[4096] = {};
   GetModuleFileNameA(nullptr, path, sizeof path);
   return std::filesystem::path(path).parent_path();
 }
+#endif
 
 TEST(UnusableDriver, PrefixFallsToTheLocalBranchAndLoadingIsNotRetried) {
   RioEntry *entry = RioFind(WSTR("mem:x"));
