@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include "handle_table.h"
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 #if defined(FIXTURE_NO_CLOSE)
@@ -16,6 +21,10 @@ TEST(LimitedDriver, EmptySlotsAnswerUnsupportedAndTheStreamStays) {
   EXPECT_EQ(StreamRead(handle, buffer, 2), 2) << "the handle is still valid";
   EXPECT_EQ(StreamClose(handle), ERR_UNSUPPORTED);
   EXPECT_EQ(StreamRemove(WSTR("mem:kept"), 0), ERR_UNSUPPORTED);
+#if defined(__SANITIZE_ADDRESS__)
+  // A stream its driver cannot close is kept for good, by design.
+  __lsan_ignore_object(LookupStream(handle));
+#endif
 }
 #endif
 
