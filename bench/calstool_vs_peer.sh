@@ -8,8 +8,14 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 calstool="$(realpath "${1:-$root/build/native/bin/calstool}")"
 rounds="${2:-5}"
-command -v convert >/dev/null || { echo "needs ImageMagick: apt-get install imagemagick" >&2; exit 1; }
-[ -x "$calstool" ] || { echo "no calstool at $calstool (build it first: scripts/demo)" >&2; exit 1; }
+if ! command -v convert >/dev/null; then
+  echo "needs ImageMagick: apt-get install imagemagick" >&2
+  exit 1
+fi
+if [ ! -x "$calstool" ]; then
+  echo "no calstool at $calstool (build it first: scripts/demo)" >&2
+  exit 1
+fi
 dir="$(mktemp -d)"
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
@@ -46,6 +52,7 @@ for target in png pbm; do
   ours=${total[calstool_$target]}
   peer=${total[peer_$target]}
   awk -v ours="$ours" -v peer="$peer" -v rounds="$rounds" -v t="${target^^}" 'BEGIN {
-    printf "CALS to %s: calstool %.1f ms, ImageMagick %.1f ms a run: ratio %.3f (goal at most 0.5)\n",
-           t, ours / rounds / 1e6, peer / rounds / 1e6, ours / peer }'
+    printf "CALS to %s: calstool %.1f ms, ImageMagick %.1f ms a run: ratio %.3f", \
+           t, ours / rounds / 1e6, peer / rounds / 1e6, ours / peer
+    print " (goal at most 0.5)" }'
 done

@@ -7,17 +7,21 @@
 //   - buffered: 8 KiB reads from the file's start into a buffer, the data
 //               bytes of each copied into the destination: the least that a
 //               design refilling an 8 KiB buffer can cost, with its reads at
-//               the same file offsets.
+//               the same file offsets;
+//   - pieces:   the buffered loop with its copies cut where the host's
+//               pieces end, as the driver's copies are: for pieces that do
+//               not line up with the 8 KiB refills, which follow the 2048-
+//               byte header, this is what the copying itself costs.
 // Writing: RuzIvozPageWrite against plain writes of the same sizes, each
 //   over a file of the same size already in the page cache (no block
 //   allocation, no truncation: only the copy into the cache is measured).
 //
 // The read/ and write/ benchmarks give each variant's own time. The pair/
-// benchmarks run a driver pass and its plain pass back to back, in turn
-// first, and keep the median of the per-pair time ratios: a slow drift of
-// the machine (other load, clock changes) falls on both halves of a pair
-// alike, so these ratios are steadier than ratios of separate medians. Both
-// kinds of ratio are printed at the end.
+// benchmarks run a driver pass and its plain passes back to back, each
+// first in turn, and keep the median of the per-pair time ratios: a slow
+// drift of the machine (other load, clock changes) falls on all passes of a
+// pair alike, so these ratios are steadier than ratios of separate medians.
+// Both kinds of ratio are printed at the end.
 #include "ruzivoz/ruzivoz.h"
 #include "tag_helpers.h"
 #include "temp_dir.h"
@@ -33,6 +37,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -159,6 +164,29 @@ bool BufferedReadPass() {
   return done == kDataSize;
 }
 
+bool PiecewiseReadPass(std::size_t piece) {
+  Workspace &files = Files();
+  HANDLE file = OpenPlain(files.source, false, 0);
+  if (file == INVALID_HANDLE_VALUE)
+    return false;
+  std::size_t done = 0;
+  std::size_t skip = kHeaderSize;
+  DWORD got = 0;
+  while (done < kDataSize && ReadFile(file, files.buffer.data(), kPlainPiece, &got, nullptr) &&
+         got > skip) {
+    for (std::size_t at = skip; at < got;) {
+      const std::size_t count = std::min<std::size_t>(got - at, piece - done % piece);
+      std::memcpy(files.destination.data() + done, files.buffer.data() + at, count);
+      done += count;
+      at += count;
+    }
+    skip = 0;
+  }
+  benchmark::DoNotOptimize(files.destination.data());
+  CloseHandle(file);
+  return done == kDataSize;
+}
+
 bool DriverWritePass(int32_t piece) {
   Workspace &files = Files();
   CalsDoc *doc = OpenDoc(files.target);
@@ -204,6 +232,9 @@ void DriverRead(benchmark::State &state) {
 }
 void DirectRead(benchmark::State &state) { RunPasses(state, DirectReadPass); }
 void BufferedRead(benchmark::State &state) { RunPasses(state, BufferedReadPass); }
+void PiecewiseRead(benchmark::State &state) {
+  RunPasses(state, [&] { return PiecewiseReadPass(static_cast<std::size_t>(state.range(0))); });
+}
 void DriverWrite(benchmark::State &state) {
   RunPasses(state, [&] { return DriverWritePass(static_cast<int32_t>(state.range(0))); });
 }
@@ -223,41 +254,46 @@ double Median(std::vector<double> values) {
   return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// Driver pass and plain pass back to back; the counter "ratio" is the
-// median of driver time / plain time over the pairs.
+// A driver pass and its plain passes back to back, each first in turn. For
+// each plain pass, a counter (named after it) holds the median over the
+// iterations of driver time / plain time.
 void Paired(benchmark::State &state, const std::function<bool()> &driver,
-            const std::function<bool()> &plain) {
-  std::vector<double> ratios;
+            const std::vector<std::pair<std::string, std::function<bool()>>> &plain) {
+  const std::size_t passes = plain.size() + 1;
+  std::vector<std::vector<double>> ratios(plain.size());
+  std::vector<double> times(passes);
   bool ok = true;
+  std::size_t round = 0;
   for (auto _ : state) {
-    double driver_time = 0, plain_time = 0;
-    if (ratios.size() % 2 == 0) {
-      driver_time = Seconds(driver, ok);
-      plain_time = Seconds(plain, ok);
-    } else {
-      plain_time = Seconds(plain, ok);
-      driver_time = Seconds(driver, ok);
+    for (std::size_t step = 0; step < passes; ++step) {
+      const std::size_t pass = (round + step) % passes; // 0 is the driver
+      times[pass] = Seconds(pass == 0 ? driver : plain[pass - 1].second, ok);
     }
+    ++round;
     if (!ok) {
       state.SkipWithError("transfer failed");
       break;
     }
-    ratios.push_back(driver_time / plain_time);
-    state.SetIterationTime(driver_time + plain_time);
+    double total = 0;
+    for (std::size_t pass = 0; pass < passes; ++pass)
+      total += times[pass];
+    for (std::size_t i = 0; i < plain.size(); ++i)
+      ratios[i].push_back(times[0] / times[i + 1]);
+    state.SetIterationTime(total);
   }
-  if (!ratios.empty())
-    state.counters["ratio"] = Median(ratios);
+  for (std::size_t i = 0; i < plain.size(); ++i)
+    if (!ratios[i].empty())
+      state.counters[plain[i].first] = Median(ratios[i]);
 }
 
 void PairedRead(benchmark::State &state) {
-  Paired(
-      state, [&] { return DriverReadPass(static_cast<uint32_t>(state.range(0))); },
-      BufferedReadPass);
+  const std::size_t piece = static_cast<std::size_t>(state.range(0));
+  Paired(state, [&] { return DriverReadPass(static_cast<uint32_t>(piece)); },
+         {{"buffered", BufferedReadPass}, {"pieces", [&] { return PiecewiseReadPass(piece); }}});
 }
 void PairedWrite(benchmark::State &state) {
-  Paired(
-      state, [&] { return DriverWritePass(static_cast<int32_t>(state.range(0))); },
-      [&] { return PlainWritePass(static_cast<DWORD>(state.range(0))); });
+  Paired(state, [&] { return DriverWritePass(static_cast<int32_t>(state.range(0))); },
+         {{"plain", [&] { return PlainWritePass(static_cast<DWORD>(state.range(0))); }}});
 }
 
 double Fastest(const std::vector<double> &times) {
@@ -275,6 +311,7 @@ void Pieces(benchmark::internal::Benchmark *bench) {
 BENCHMARK(DriverRead)->Name("read/driver")->Apply(Pieces)->UseRealTime()->Apply(Configure);
 BENCHMARK(DirectRead)->Name("read/direct_8k")->UseRealTime()->Apply(Configure);
 BENCHMARK(BufferedRead)->Name("read/buffered_8k")->UseRealTime()->Apply(Configure);
+BENCHMARK(PiecewiseRead)->Name("read/pieces_8k")->Apply(Pieces)->UseRealTime()->Apply(Configure);
 BENCHMARK(DriverWrite)->Name("write/driver")->Apply(Pieces)->UseRealTime()->Apply(Configure);
 BENCHMARK(PlainWrite)->Name("write/plain")->Apply(Pieces)->UseRealTime()->Apply(Configure);
 BENCHMARK(PairedRead)->Name("pair/read")->Apply(Pieces)->UseManualTime()->Apply(Configure);
@@ -295,9 +332,8 @@ public:
         key += "/" + run.run_name.args;
       if (run.aggregate_name == "median") {
         medians_[key] = run.GetAdjustedRealTime();
-        auto ratio = run.counters.find("ratio");
-        if (ratio != run.counters.end())
-          paired_[key] = ratio->second.value;
+        for (const auto &counter : run.counters)
+          paired_[key + ":" + counter.first] = counter.second.value;
       } else if (run.aggregate_name == "min") {
         fastest_[key] = run.GetAdjustedRealTime();
       }
@@ -349,24 +385,31 @@ int main(int argc, char **argv) {
   if (benchmark::ReportUnrecognizedArguments(count, args.data()))
     return 1;
 
+  Files(); // made before any timing starts
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nDriver time / plain loop time (median, fastest run, median of pairs):\n");
   std::printf("  %-22s %8s %8s %8s\n", "", "median", "fastest", "paired");
-  for (const char *piece : {"4096", "65536", "1048576"}) {
+  const char *const pieces[] = {"4096", "65536", "1048576"};
+  for (const char *piece : pieces) {
     const std::string size = std::string("/") + piece;
     reporter.PrintRatios("read " + size.substr(1) + " / buffered", "read/driver" + size,
-                         "read/buffered_8k", "pair/read" + size);
+                         "read/buffered_8k", "pair/read" + size + ":buffered");
   }
-  for (const char *piece : {"4096", "65536", "1048576"}) {
+  for (const char *piece : pieces) {
+    const std::string size = std::string("/") + piece;
+    reporter.PrintRatios("read " + size.substr(1) + " / pieces", "read/driver" + size,
+                         "read/pieces_8k" + size, "pair/read" + size + ":pieces");
+  }
+  for (const char *piece : pieces) {
     const std::string size = std::string("/") + piece;
     reporter.PrintRatios("read " + size.substr(1) + " / direct", "read/driver" + size,
                          "read/direct_8k", "");
   }
-  for (const char *piece : {"4096", "65536", "1048576"}) {
+  for (const char *piece : pieces) {
     const std::string size = std::string("/") + piece;
     reporter.PrintRatios("write " + size.substr(1), "write/driver" + size, "write/plain" + size,
-                         "pair/write" + size);
+                         "pair/write" + size + ":plain");
   }
   benchmark::Shutdown();
   return 0;

@@ -108,7 +108,7 @@ int32_t ReadHeader(CalsPage *page) {
   return result;
 }
 
-void PrepareWriteSet(CalsPage *page) {
+void AddColorMapTag(CalsPage *page) {
   // A colour-map tag without a value; a failure to add it does not matter.
   if (TagListFind(page->head.tags, TAG_COLOR_MAP) == nullptr)
     TagListAdd(page->head.tags, TagCreate(TAG_COLOR_MAP, TAG_TYPE_SHORT, kWriteSetFlag));
@@ -133,7 +133,7 @@ int32_t FillPage(CalsPage *page, uint32_t mode) {
   if ((mode & kWriteModeBits) == 0)
     return ReadHeader(page);
 
-  PrepareWriteSet(page);
+  AddColorMapTag(page);
   result = AddPageTags(page, kWriteSet, kWriteSetFlag);
   if (result != 0)
     return result;

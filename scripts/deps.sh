@@ -20,8 +20,12 @@ ensure_packages() {
   fi
 }
 
-# Packages every native build needs.
+# Packages every native build needs. libtiff and libpng are calstool's
+# codecs; ImageMagick and GDAL are the independent CALS readers and writers
+# that its tests and benchmark compare with, and GNU time measures its peak
+# memory.
 NATIVE_PACKAGES=(build-essential cmake ninja-build libgtest-dev libbenchmark-dev pkg-config
-                 libcurl4-openssl-dev python3-pyftpdlib openssl)
+                 libcurl4-openssl-dev python3-pyftpdlib openssl
+                 libtiff-dev libpng-dev imagemagick gdal-bin time)
 # The URL tests' servers run on Linux in every pass, the Windows one too.
 SERVER_PACKAGES=(python3-pyftpdlib openssl)

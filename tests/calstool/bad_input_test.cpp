@@ -31,14 +31,25 @@ void Write(const std::filesystem::path &path, const std::string &bytes) {
 
 const std::vector<BadCase> &Cases() {
   static const std::vector<BadCase> cases = {
-      {"missing file", [](const auto &) {}, {"convert", "missing.cal", "out.png"}, 1,
+      {"missing file",
+       [](const auto &) {},
+       {"convert", "missing.cal", "out.png"},
+       1,
        "missing.cal: no such file (ERR_OPEN, -4515)\n"},
-      {"not a CALS file", [](const auto &d) { Write(d / "in.cal", "GIF89a, not CALS at all"); },
-       {"convert", "in.cal", "out.png"}, 1, "in.cal: not a CALS file (ERR_BAD_FILE, -4453)\n"},
-      {"empty file", [](const auto &d) { Write(d / "in.cal", ""); }, {"info", "in.cal"}, 1,
+      {"not a CALS file",
+       [](const auto &d) { Write(d / "in.cal", "GIF89a, not CALS at all"); },
+       {"convert", "in.cal", "out.png"},
+       1,
        "in.cal: not a CALS file (ERR_BAD_FILE, -4453)\n"},
-      {"truncated header", [](const auto &d) { Write(d / "in.cal", Sample().substr(0, 1000)); },
-       {"convert", "in.cal", "out.pbm"}, 1,
+      {"empty file",
+       [](const auto &d) { Write(d / "in.cal", ""); },
+       {"info", "in.cal"},
+       1,
+       "in.cal: not a CALS file (ERR_BAD_FILE, -4453)\n"},
+      {"truncated header",
+       [](const auto &d) { Write(d / "in.cal", Sample().substr(0, 1000)); },
+       {"convert", "in.cal", "out.pbm"},
+       1,
        "in.cal: not a valid CALS header (cut short, or without a usable size or raster type) "
        "(ERR_BAD_FILE, -4453)\n"},
       {"zero width",
@@ -47,7 +58,8 @@ const std::vector<BadCase> &Cases() {
          cals.replace(1024 + 9, 6, "000000");
          Write(d / "in.cal", cals);
        },
-       {"convert", "in.cal", "out.tif"}, 1,
+       {"convert", "in.cal", "out.tif"},
+       1,
        "in.cal: not a valid CALS header (cut short, or without a usable size or raster type) "
        "(ERR_BAD_FILE, -4453)\n"},
       {"truncated data",
@@ -55,7 +67,9 @@ const std::vector<BadCase> &Cases() {
          std::string cals = Sample();
          Write(d / "in.cal", cals.substr(0, 2048 + (cals.size() - 2048) / 2));
        },
-       {"convert", "in.cal", "out.png"}, 1, "in.cal: the coded data is damaged or cut short at row "},
+       {"convert", "in.cal", "out.png"},
+       1,
+       "in.cal: the coded data is damaged or cut short at row "},
       {"garbage data",
        [](const auto &d) {
          std::string cals = Sample().substr(0, 2048);
@@ -63,31 +77,59 @@ const std::vector<BadCase> &Cases() {
            cals += static_cast<char>(i * 131 + 7);
          Write(d / "in.cal", cals);
        },
-       {"convert", "in.cal", "out.pbm"}, 1, "in.cal: the coded data is damaged or cut short at row "},
-      {"unknown output ending", [](const auto &d) { Write(d / "in.cal", Sample()); },
-       {"convert", "in.cal", "out.xyz"}, 2,
+       {"convert", "in.cal", "out.pbm"},
+       1,
+       "in.cal: the coded data is damaged or cut short at row "},
+      {"unknown output ending",
+       [](const auto &d) { Write(d / "in.cal", Sample()); },
+       {"convert", "in.cal", "out.xyz"},
+       2,
        "cannot tell the format of 'out.xyz' from its ending '.xyz' "},
-      {"unknown input ending", [](const auto &d) { Write(d / "in.gif", "GIF89a"); },
-       {"convert", "in.gif", "out.cal"}, 2, "cannot tell the format of 'in.gif'"},
-      {"neither side CALS", [](const auto &d) { Write(d / "in.png", "x"); },
-       {"convert", "in.png", "out.pbm"}, 2,
+      {"unknown input ending",
+       [](const auto &d) { Write(d / "in.gif", "GIF89a"); },
+       {"convert", "in.gif", "out.cal"},
+       2,
+       "cannot tell the format of 'in.gif'"},
+      {"neither side CALS",
+       [](const auto &d) { Write(d / "in.png", "x"); },
+       {"convert", "in.png", "out.pbm"},
+       2,
        "cannot convert PNG to PBM: one of IN and OUT must be a CALS file "},
-      {"damaged PNG", [](const auto &d) { Write(d / "in.png", "\x89PNG\r\n\x1a\n garbage"); },
-       {"convert", "in.png", "out.cal"}, 1, "in.png: not a readable PNG file ("},
-      {"truncated PBM", [](const auto &d) { Write(d / "in.pbm", "P4\n100 100\n\x01\x02\x03"); },
-       {"convert", "in.pbm", "out.cal"}, 1, "in.pbm: the PBM data ends at row 1 of 100\n"},
-      {"PBM with zero height", [](const auto &d) { Write(d / "in.pbm", "P4\n100 0\n"); },
-       {"convert", "in.pbm", "out.cal"}, 1, "in.pbm: the PBM header gives a width or height of 0\n"},
+      {"damaged PNG",
+       [](const auto &d) { Write(d / "in.png", "\x89PNG\r\n\x1a\n garbage"); },
+       {"convert", "in.png", "out.cal"},
+       1,
+       "in.png: not a readable PNG file ("},
+      {"truncated PBM",
+       [](const auto &d) { Write(d / "in.pbm", "P4\n100 100\n\x01\x02\x03"); },
+       {"convert", "in.pbm", "out.cal"},
+       1,
+       "in.pbm: the PBM data ends at row 1 of 100\n"},
+      {"PBM with zero height",
+       [](const auto &d) { Write(d / "in.pbm", "P4\n100 0\n"); },
+       {"convert", "in.pbm", "out.cal"},
+       1,
+       "in.pbm: the PBM header gives a width or height of 0\n"},
       {"colour TIFF",
        [](const auto &d) { calstool_test::RunShell(d, "convert -size 8x8 xc:red in.tif"); },
-       {"convert", "in.tif", "out.cal"}, 1, "in.tif: not a bilevel or grey TIFF"},
-      {"not a TIFF", [](const auto &d) { Write(d / "in.tif", "II*\0garbage"); },
-       {"convert", "in.tif", "out.cal"}, 1, "in.tif: not a readable TIFF file ("},
-      {"output in a missing directory", [](const auto &d) { Write(d / "in.cal", Sample()); },
-       {"convert", "in.cal", "no/such/dir/out.cal"}, 1, "no/such/dir/out.cal: cannot create it: "},
+       {"convert", "in.tif", "out.cal"},
+       1,
+       "in.tif: not a bilevel or grey TIFF"},
+      {"not a TIFF",
+       [](const auto &d) { Write(d / "in.tif", "II*\0garbage"); },
+       {"convert", "in.tif", "out.cal"},
+       1,
+       "in.tif: not a readable TIFF file ("},
+      {"output in a missing directory",
+       [](const auto &d) { Write(d / "in.cal", Sample()); },
+       {"convert", "in.cal", "no/such/dir/out.cal"},
+       1,
+       "no/such/dir/out.cal: cannot create it: "},
       {"PBM wider than a CALS header holds",
        [](const auto &d) { Write(d / "in.pbm", "P4\n1000000 1\n"); },
-       {"convert", "in.pbm", "out.cal"}, 1, "in.pbm: the PBM width is larger than 999999\n"},
+       {"convert", "in.pbm", "out.cal"},
+       1,
+       "in.pbm: the PBM width is larger than 999999\n"},
   };
   return cases;
 }
@@ -114,7 +156,8 @@ TEST(BadInput, AFailedConversionKeepsTheFileThatWasThere) {
   std::string cals = Sample();
   test_support::WriteBytes(dir / "cut.cal", cals.substr(0, 2048 + 100));
   test_support::WriteBytes(dir / "cut.pbm", "P4\n100 100\n\x01");
-  for (auto [in, out] : {std::pair{"cut.cal", "out.png"}, {"cut.cal", "out.pbm"}, {"cut.pbm", "out.cal"}}) {
+  for (auto [in, out] :
+       {std::pair{"cut.cal", "out.png"}, {"cut.cal", "out.pbm"}, {"cut.pbm", "out.cal"}}) {
     test_support::WriteBytes(dir / out, "precious");
     calstool_test::Run run = RunTool(dir.path(), {"convert", in, out});
     EXPECT_EQ(run.status, 1) << out;

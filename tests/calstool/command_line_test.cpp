@@ -65,17 +65,21 @@ TEST(CommandLine, RefusesWhatCannotBeCarriedOut) {
       {"convert", "a.cal", "b.png", "--json"},
   };
   for (const auto &arguments : bad)
-    EXPECT_THROW(Parse(arguments), calstool::UsageError)
-        << testing::PrintToString(arguments);
+    EXPECT_THROW(Parse(arguments), calstool::UsageError) << testing::PrintToString(arguments);
 }
 
 TEST(Names, FormatComesFromTheEnding) {
   const std::vector<std::pair<std::string, FileKind>> cases = {
-      {"page.cal", FileKind::Cals},          {"PAGE.CALS", FileKind::Cals},
-      {"dir.v2/page.ct1", FileKind::Cals},   {"scan.tif", FileKind::Tiff},
-      {"scan.TIFF", FileKind::Tiff},         {"out.png", FileKind::Png},
-      {"out.pbm", FileKind::Pbm},            {"out.jpg", FileKind::Unknown},
-      {"dir.cal/noending", FileKind::Unknown}, {"trailingdot.", FileKind::Unknown},
+      {"page.cal", FileKind::Cals},
+      {"PAGE.CALS", FileKind::Cals},
+      {"dir.v2/page.ct1", FileKind::Cals},
+      {"scan.tif", FileKind::Tiff},
+      {"scan.TIFF", FileKind::Tiff},
+      {"out.png", FileKind::Png},
+      {"out.pbm", FileKind::Pbm},
+      {"out.jpg", FileKind::Unknown},
+      {"dir.cal/noending", FileKind::Unknown},
+      {"trailingdot.", FileKind::Unknown},
       {"https://host/a/sheet.cal?rev=3#top", FileKind::Cals},
       {"mem:scratch.png", FileKind::Png},
   };
@@ -84,12 +88,11 @@ TEST(Names, FormatComesFromTheEnding) {
 }
 
 TEST(Names, LocalNamesAndOthers) {
-  for (const char *local : {"page.cal", "/tmp/page.cal", "file:///tmp/page.cal",
-                            "FILE://page.cal", "C:\\drawings\\page.cal", "dir/a:b.cal",
-                            "1x:odd.cal"})
+  for (const char *local : {"page.cal", "/tmp/page.cal", "file:///tmp/page.cal", "FILE://page.cal",
+                            "C:\\drawings\\page.cal", "dir/a:b.cal", "1x:odd.cal"})
     EXPECT_TRUE(calstool::IsLocalName(local)) << local;
-  for (const char *other : {"http://host/page.cal", "https://host/p.cal", "ftp://host/p.cal",
-                            "mem:page.cal"})
+  for (const char *other :
+       {"http://host/page.cal", "https://host/p.cal", "ftp://host/p.cal", "mem:page.cal"})
     EXPECT_FALSE(calstool::IsLocalName(other)) << other;
   EXPECT_EQ(calstool::LocalPath("file:///tmp/page.cal"), "/tmp/page.cal");
   EXPECT_EQ(calstool::LocalPath("/tmp/page.cal"), "/tmp/page.cal");

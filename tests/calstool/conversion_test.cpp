@@ -82,7 +82,8 @@ TEST_F(Convert, PbmThroughCalsIsPixelIdentical) {
 TEST_F(Convert, PlainPbmIsReadToo) {
   ToolOk({"convert", std::string(RUZ_FIXTURE_DIR) + "/upright-7x12.pbm", "page.cal"});
   ToolOk({"convert", "page.cal", "out.pbm"});
-  EXPECT_EQ(ReadNetpbm(dir / "out.pbm"), ReadNetpbm(std::string(RUZ_FIXTURE_DIR) + "/upright-7x12.pbm"));
+  EXPECT_EQ(ReadNetpbm(dir / "out.pbm"),
+            ReadNetpbm(std::string(RUZ_FIXTURE_DIR) + "/upright-7x12.pbm"));
 }
 
 // A Group 4 TIFF written by another program keeps its coded bytes through
@@ -134,15 +135,18 @@ TEST_F(Convert, GreyPngThroughCalsIsTheThresholdedImage) {
   for (uint8_t &pixel : expected.pixels)
     pixel = pixel < 128 ? 0 : 255;
   EXPECT_EQ(ReadNetpbm(dir / "out.pgm"), expected);
-  PeerOk("identify -format '%[png:IHDR.bit-depth-orig] %[png:IHDR.color-type-orig]' out.png > ihdr");
+  PeerOk(
+      "identify -format '%[png:IHDR.bit-depth-orig] %[png:IHDR.color-type-orig]' out.png > ihdr");
   EXPECT_EQ(test_support::ReadBytes(dir / "ihdr"), "1 0"); // 1-bit grey
 }
 
 TEST_F(Convert, ColourAndTransparentPngAreReadOverWhitePaper) {
   // Black and white halves, then the right half made transparent: it shows
   // the paper.
-  PeerOk("convert -size 40x10 xc:black -size 40x10 xc:white +append -define png:color-type=6 rgba.png");
-  PeerOk("convert rgba.png -region 40x10+40+0 -alpha transparent -define png:color-type=6 half.png");
+  PeerOk("convert -size 40x10 xc:black -size 40x10 xc:white +append -define png:color-type=6 "
+         "rgba.png");
+  PeerOk(
+      "convert rgba.png -region 40x10+40+0 -alpha transparent -define png:color-type=6 half.png");
   ToolOk({"convert", "half.png", "page.cal"});
   ToolOk({"convert", "page.cal", "out.pbm"});
   Bitmap out = ReadNetpbm(dir / "out.pbm");

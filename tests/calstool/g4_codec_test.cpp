@@ -19,11 +19,12 @@ using calstool_test::PatternedPage;
 
 std::vector<uint8_t> Encode(const Bitmap &page) {
   std::vector<uint8_t> coded;
-  G4Encoder encoder(page.width, page.height,
-                    [&coded](const uint8_t *bytes, std::size_t size) {
-                      coded.insert(coded.end(), bytes, bytes + size);
-                    },
-                    "test");
+  G4Encoder encoder(
+      page.width, page.height,
+      [&coded](const uint8_t *bytes, std::size_t size) {
+        coded.insert(coded.end(), bytes, bytes + size);
+      },
+      "test");
   for (uint32_t y = 0; y < page.height; ++y)
     encoder.WriteRow(calstool_test::PackRow(page, y).data());
   encoder.Finish();
@@ -51,8 +52,8 @@ TEST(G4Codec, DecodesWhatItEncoded) {
 TEST(G4Codec, EncoderHandsOutDataAsItComes) {
   Bitmap page = PatternedPage(8000, 400); // noise: about 1 KiB of coded data a row
   std::size_t pieces = 0;
-  G4Encoder encoder(page.width, page.height,
-                    [&pieces](const uint8_t *, std::size_t) { ++pieces; }, "test");
+  G4Encoder encoder(
+      page.width, page.height, [&pieces](const uint8_t *, std::size_t) { ++pieces; }, "test");
   for (uint32_t y = 0; y < page.height / 2; ++y)
     encoder.WriteRow(calstool_test::PackRow(page, y).data());
   EXPECT_GT(pieces, 1u);
@@ -93,11 +94,12 @@ TEST(G4Codec, EmptyDataIsRefused) {
 
 TEST(G4Codec, SinkFailureComesBackFromTheEncoder) {
   Bitmap page = PatternedPage(2000, 300);
-  G4Encoder encoder(page.width, page.height,
-                    [](const uint8_t *, std::size_t) {
-                      throw ToolError("out.cal", "writing failed: the disk is full", -4509);
-                    },
-                    "out.cal");
+  G4Encoder encoder(
+      page.width, page.height,
+      [](const uint8_t *, std::size_t) {
+        throw ToolError("out.cal", "writing failed: the disk is full", -4509);
+      },
+      "out.cal");
   try {
     for (uint32_t y = 0; y < page.height; ++y)
       encoder.WriteRow(calstool_test::PackRow(page, y).data());
@@ -109,7 +111,8 @@ TEST(G4Codec, SinkFailureComesBackFromTheEncoder) {
 }
 
 TEST(G4Codec, EncoderWantsEveryRow) {
-  G4Encoder encoder(8, 2, [](const uint8_t *, std::size_t) {}, "test");
+  G4Encoder encoder(
+      8, 2, [](const uint8_t *, std::size_t) {}, "test");
   uint8_t row = 0;
   encoder.WriteRow(&row);
   EXPECT_THROW(encoder.Finish(), ToolError);

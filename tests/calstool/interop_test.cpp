@@ -31,7 +31,8 @@ TEST_F(Interop, PeersReadWhatCalstoolWrites) {
   Ok(RunTool(dir.path(), {"convert", "in.pbm", "ours.cal"}), "calstool");
   Ok(RunShell(dir.path(), "convert ours.cal magick.pbm"), "ImageMagick");
   EXPECT_EQ(ReadNetpbm(dir / "magick.pbm"), page);
-  Ok(RunShell(dir.path(), "gdal_translate -q -of GTiff ours.cal gdal.tif && convert gdal.tif gdal.pbm"),
+  Ok(RunShell(dir.path(),
+              "gdal_translate -q -of GTiff ours.cal gdal.tif && convert gdal.tif gdal.pbm"),
      "GDAL");
   EXPECT_EQ(ReadNetpbm(dir / "gdal.pbm"), page);
 }

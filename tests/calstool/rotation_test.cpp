@@ -64,9 +64,8 @@ TEST_P(Turns, MatchPixelByPixelTurn) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Turns,
                          testing::Values(TurnCase{1, 1, 1 << 20}, TurnCase{13, 5, 1 << 20},
-                                         TurnCase{17, 9, 1}, TurnCase{64, 3, 8},
-                                         TurnCase{3, 64, 2}, TurnCase{129, 77, 40},
-                                         TurnCase{200, 8, 1 << 20}));
+                                         TurnCase{17, 9, 1}, TurnCase{64, 3, 8}, TurnCase{3, 64, 2},
+                                         TurnCase{129, 77, 40}, TurnCase{200, 8, 1 << 20}));
 
 TEST(TurnedSource, ReadsTheSourceOncePerBand) {
   Bitmap page = PatternedPage(40, 30);

@@ -30,9 +30,7 @@ CalsDocument::~CalsDocument() {
 
 int32_t CalsDocument::Open() { return entries_.DocOpen(doc_); }
 
-int32_t CalsDocument::OpenPage(uint32_t mode) {
-  return entries_.PageOpen(doc_, &page_, 1, mode);
-}
+int32_t CalsDocument::OpenPage(uint32_t mode) { return entries_.PageOpen(doc_, &page_, 1, mode); }
 
 void CalsDocument::Close() {
   if (page_ != nullptr) {

@@ -2,9 +2,9 @@
 // reports them, and its coded bytes.
 #pragma once
 
+#include "cals_document.h"
 #include "driver.h"
 #include "page_attributes.h"
-#include "cals_document.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -41,8 +41,8 @@ CalsWriter::CalsWriter(const Driver &driver, const std::string &name,
   if (result == 0)
     result = TagSetLong(TagListFind(tags, TAG_IMAGE_LENGTH), attributes.height);
   if (result == 0)
-    result = TagSetLong(TagListFind(tags, TAG_ORIENTATION),
-                        OrientationOfRotation(attributes.rotation));
+    result =
+        TagSetLong(TagListFind(tags, TAG_ORIENTATION), OrientationOfRotation(attributes.rotation));
   if (result == 0)
     result = TagSetData(TagListFind(tags, TAG_XRESOLUTION), 0, TAG_TYPE_RATIONAL, 1, resolution);
   if (result < 0)

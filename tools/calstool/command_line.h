@@ -10,9 +10,9 @@ namespace calstool {
 struct CommandLine {
   enum class Command { Help, Version, Info, Convert };
   Command command = Command::Help;
-  std::string help_topic;  // Help: "", "info" or "convert"
-  bool json = false;       // info --json
-  std::optional<int> dpi;  // convert --dpi
+  std::string help_topic;    // Help: "", "info" or "convert"
+  bool json = false;         // info --json
+  std::optional<int> dpi;    // convert --dpi
   std::optional<int> rotate; // convert --rotate
   std::vector<std::string> files;
 };

@@ -33,7 +33,8 @@ void CopyCoded(CalsReader &reader, const ByteSink &sink) {
 // The coded data is decoded from memory: libtiff takes a strip whole.
 CodedData ReadCoded(CalsReader &reader) {
   CodedData coded;
-  CopyCoded(reader, [&coded](const uint8_t *bytes, std::size_t size) { coded.Append(bytes, size); });
+  CopyCoded(reader,
+            [&coded](const uint8_t *bytes, std::size_t size) { coded.Append(bytes, size); });
   return coded;
 }
 
@@ -50,7 +51,8 @@ void CalsToTiff(CalsReader &reader, PageAttributes page, const std::string &out)
   if (!target.local())
     throw ToolError(out, "TIFF files can only be written to a local file");
   CodedTiffWriter writer(target.write_name(), page, out);
-  CopyCoded(reader, [&writer](const uint8_t *bytes, std::size_t size) { writer.Write(bytes, size); });
+  CopyCoded(reader,
+            [&writer](const uint8_t *bytes, std::size_t size) { writer.Write(bytes, size); });
   writer.Finish();
   target.Commit();
 }
@@ -76,7 +78,8 @@ void CalsToCals(const Driver &driver, CalsReader &reader, const PageAttributes &
                 const std::string &out) {
   OutputTarget target(out);
   CalsWriter writer(driver, target.write_name(), page, out);
-  CopyCoded(reader, [&writer](const uint8_t *bytes, std::size_t size) { writer.Write(bytes, size); });
+  CopyCoded(reader,
+            [&writer](const uint8_t *bytes, std::size_t size) { writer.Write(bytes, size); });
   writer.Finish();
   target.Commit();
 }

@@ -38,7 +38,8 @@ Driver::Driver() {
   // which is this program, and never in the current directory.
   HMODULE module = LoadLibraryW(WSTR("ruzivoz"));
   if (module == nullptr)
-    throw ToolError(kModuleLabel, "cannot load the CALS driver (ruzivoz) from " + ProgramDirectory());
+    throw ToolError(kModuleLabel,
+                    "cannot load the CALS driver (ruzivoz) from " + ProgramDirectory());
   auto setup = ProcAs<ZelIFSetupExFn>(GetProcAddress(module, "ZelIFSetupEx"));
   if (setup == nullptr)
     throw ToolError(kModuleLabel, "the CALS driver has no ZelIFSetupEx entry point");

@@ -36,8 +36,9 @@ void PutEntry(std::vector<uint8_t> &out, uint16_t tag, uint16_t type, uint32_t v
 
 // Where a seek lands, or -1 for a place before the start.
 int64_t SeekTarget(uint64_t offset, int whence, uint64_t current, uint64_t size) {
-  int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(current)
-                                                             : static_cast<int64_t>(size);
+  int64_t base = whence == SEEK_SET   ? 0
+                 : whence == SEEK_CUR ? static_cast<int64_t>(current)
+                                      : static_cast<int64_t>(size);
   int64_t target = base + static_cast<int64_t>(offset);
   return target < 0 ? -1 : target;
 }
@@ -49,8 +50,6 @@ CodedData::CodedData() : bytes_(kHeaderSize) {}
 void CodedData::Append(const uint8_t *bytes, std::size_t size) {
   bytes_.insert(bytes_.end(), bytes, bytes + size);
 }
-
-std::size_t CodedData::size() const { return bytes_.size() - kHeaderSize; }
 
 G4Decoder::G4Decoder(CodedData coded, uint32_t width, uint32_t height, std::string subject)
     : container_(std::move(coded.bytes_)), width_(width), height_(height),
@@ -64,7 +63,10 @@ G4Decoder::G4Decoder(CodedData coded, uint32_t width, uint32_t height, std::stri
     container_.push_back(0); // the directory starts on a word boundary
   uint32_t directory = static_cast<uint32_t>(container_.size());
 
-  const uint8_t header[kHeaderSize] = {'I', 'I', 42, 0,
+  const uint8_t header[kHeaderSize] = {'I',
+                                       'I',
+                                       42,
+                                       0,
                                        static_cast<uint8_t>(directory),
                                        static_cast<uint8_t>(directory >> 8),
                                        static_cast<uint8_t>(directory >> 16),
@@ -82,8 +84,8 @@ G4Decoder::G4Decoder(CodedData coded, uint32_t width, uint32_t height, std::stri
   PutEntry(container_, TIFFTAG_STRIPBYTECOUNTS, TIFF_LONG, static_cast<uint32_t>(data_size));
   Put32(container_, 0);
 
-  tiff_ = TIFFClientOpenExt("coded data", "r", this, &ReadProc, &WriteProc, &SeekProc,
-                            &CloseProc, &SizeProc, &MapProc, &UnmapProc, messages_.options());
+  tiff_ = TIFFClientOpenExt("coded data", "r", this, &ReadProc, &WriteProc, &SeekProc, &CloseProc,
+                            &SizeProc, &MapProc, &UnmapProc, messages_.options());
   if (tiff_ == nullptr)
     throw ToolError(subject_, "the Group 4 decoder refused the page: " + messages_.first());
   if (TIFFScanlineSize(tiff_) != static_cast<tmsize_t>(RowBytes(width_))) {
@@ -106,8 +108,8 @@ void G4Decoder::ReadRow(uint8_t *row) {
   // from it on would be guesswork.
   if (result < 0 || messages_.has_error() || messages_.has_warning())
     throw ToolError(subject_, "the coded data is damaged or cut short at row " +
-                                  std::to_string(next_row_ + 1) + " of " +
-                                  std::to_string(height_) + " (" + messages_.first() + ")");
+                                  std::to_string(next_row_ + 1) + " of " + std::to_string(height_) +
+                                  " (" + messages_.first() + ")");
   ClearPadding(row, width_);
   ++next_row_;
 }
@@ -117,8 +119,8 @@ tmsize_t G4Decoder::ReadProc(thandle_t self, void *buffer, tmsize_t size) {
   uint64_t total = decoder->container_.size();
   if (size <= 0 || decoder->offset_ >= total)
     return 0;
-  std::size_t piece =
-      static_cast<std::size_t>(std::min<uint64_t>(static_cast<uint64_t>(size), total - decoder->offset_));
+  std::size_t piece = static_cast<std::size_t>(
+      std::min<uint64_t>(static_cast<uint64_t>(size), total - decoder->offset_));
   std::memcpy(buffer, decoder->container_.data() + decoder->offset_, piece);
   decoder->offset_ += piece;
   return static_cast<tmsize_t>(piece);
@@ -156,8 +158,8 @@ G4Encoder::G4Encoder(uint32_t width, uint32_t height, Sink sink, std::string sub
       scratch_(RowBytes(width)) {
   if (width == 0 || height == 0)
     throw ToolError(subject_, "the page has no pixels");
-  tiff_ = TIFFClientOpenExt("coded data", "wl", this, &ReadProc, &WriteProc, &SeekProc,
-                            &CloseProc, &SizeProc, &MapProc, &UnmapProc, messages_.options());
+  tiff_ = TIFFClientOpenExt("coded data", "wl", this, &ReadProc, &WriteProc, &SeekProc, &CloseProc,
+                            &SizeProc, &MapProc, &UnmapProc, messages_.options());
   if (tiff_ == nullptr)
     throw ToolError(subject_, "cannot start the Group 4 encoder: " + messages_.first());
   bool ok = TIFFSetField(tiff_, TIFFTAG_IMAGEWIDTH, width) == 1 &&

@@ -22,7 +22,6 @@ class CodedData {
 public:
   CodedData();
   void Append(const uint8_t *bytes, std::size_t size);
-  std::size_t size() const;
 
 private:
   friend class G4Decoder;

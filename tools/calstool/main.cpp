@@ -22,11 +22,8 @@ int main(int argc, char **argv) {
       std::printf("calstool %s\n", CALSTOOL_VERSION);
       std::printf("CALS driver version %d\n", Driver::Get().version());
       return 0;
-    case CommandLine::Command::Info:
-      return RunInfo(line, stdout, stderr);
-    case CommandLine::Command::Convert:
-      RunConvert(line);
-      return 0;
+    case CommandLine::Command::Info: return RunInfo(line, stdout, stderr);
+    case CommandLine::Command::Convert: RunConvert(line); return 0;
     }
   } catch (const UsageError &failure) {
     std::fprintf(stderr, "calstool: %s (%s)\n", failure.what(), kSeeHelp);

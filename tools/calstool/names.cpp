@@ -74,6 +74,11 @@ bool IsLocalName(const std::string &name) {
   return false;
 }
 
+bool IsUrl(const std::string &name) {
+  return StartsWithNoCase(name, "http:") || StartsWithNoCase(name, "https:") ||
+         StartsWithNoCase(name, "ftp:");
+}
+
 std::string LocalPath(const std::string &name) {
   return StartsWithNoCase(name, "file://") ? name.substr(7) : name;
 }

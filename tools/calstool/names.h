@@ -25,6 +25,9 @@ std::string EndingOf(const std::string &name);
 // is a drive, not a scheme.
 bool IsLocalName(const std::string &name);
 
+// True for an http:, https: or ftp: URL, in any case.
+bool IsUrl(const std::string &name);
+
 // The local path of a local name: a file:// name without its prefix.
 std::string LocalPath(const std::string &name);
 

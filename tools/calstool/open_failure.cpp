@@ -5,6 +5,7 @@
 #include "tool_error.h"
 
 #include <filesystem>
+#include <fstream>
 
 namespace calstool {
 
@@ -17,8 +18,12 @@ std::string OpenFailureWords(const std::string &name, int32_t code) {
       return "no such file";
     if (status.type() == std::filesystem::file_type::directory)
       return "is a directory, not a file";
+    if (!std::ifstream(path, std::ios::binary))
+      return "cannot open it: permission denied";
     return "cannot open it";
   }
+  if (code == ERR_OPEN || code == ERR_NOT_FOUND)
+    return "cannot open it (it is not there, or its server cannot be reached)";
   return "cannot open it: " + CodeWords(code);
 }
 

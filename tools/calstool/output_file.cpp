@@ -23,8 +23,9 @@ std::string TemporaryName(const std::string &path) {
 
 } // namespace
 
-OutputTarget::OutputTarget(std::string name)
-    : name_(std::move(name)), local_(IsLocalName(name_)) {
+OutputTarget::OutputTarget(std::string name) : name_(std::move(name)), local_(IsLocalName(name_)) {
+  if (IsUrl(name_))
+    throw ToolError(name_, "cannot write to a URL: give a local file as the output");
   if (!local_) {
     write_name_ = name_;
     return;

@@ -2,8 +2,8 @@
 // temporary name beside it and takes its own name only at Commit(); when
 // the target goes without a Commit() the temporary file is removed, so a
 // failed run never leaves a file that looks finished, nor harms the file
-// that was there before. Other names (those the driver routes) are written
-// in place.
+// that was there before. Names that the driver routes elsewhere ("mem:...")
+// are written in place; URLs are refused, as the driver cannot write them.
 #pragma once
 
 #include <cstdio>

@@ -40,8 +40,8 @@ bool GuardedReadInfo(png_structp png, png_infop info, ReadSetup *setup) {
   int colour = 0;
   png_get_IHDR(png, info, &setup->width, &setup->height, &depth, &colour, &setup->interlace,
                nullptr, nullptr);
-  setup->bilevel = colour == PNG_COLOR_TYPE_GRAY && depth == 1 &&
-                   png_get_valid(png, info, PNG_INFO_tRNS) == 0;
+  setup->bilevel =
+      colour == PNG_COLOR_TYPE_GRAY && depth == 1 && png_get_valid(png, info, PNG_INFO_tRNS) == 0;
   if (setup->bilevel)
     png_set_invert_mono(png);
   if (colour == PNG_COLOR_TYPE_PALETTE)

@@ -50,7 +50,7 @@ private:
   png_infop info_ = nullptr;
   uint32_t width_ = 0;
   uint32_t height_ = 0;
-  int channels_ = 1; // after the transforms: grey, or grey and alpha
+  int channels_ = 1;     // after the transforms: grey, or grey and alpha
   bool bilevel_ = false; // a 1-bit grey file: its rows are ink bits already
   bool interlaced_ = false;
   int32_t dots_per_inch_ = 0;

@@ -16,7 +16,7 @@ constexpr std::size_t kCopyChunk = 64 * 1024;
 
 uint16_t TiffOrientationOfRotation(int rotation) {
   switch (rotation) {
-  case 90: return ORIENTATION_LEFTBOT;   // row 0 at the left, column 0 at the bottom
+  case 90: return ORIENTATION_LEFTBOT; // row 0 at the left, column 0 at the bottom
   case 180: return ORIENTATION_BOTRIGHT;
   case 270: return ORIENTATION_RIGHTTOP; // row 0 at the right, column 0 at the top
   default: return ORIENTATION_TOPLEFT;
@@ -113,8 +113,8 @@ void TiffReader::ReadRow(uint8_t *row) {
   messages_.Clear();
   int result = TIFFReadScanline(tiff_, scanline_.data(), next_row_, 0);
   if (result < 0 || messages_.has_error() || messages_.has_warning())
-    Fail("the TIFF data is damaged or cut short at row " + std::to_string(next_row_ + 1) +
-         " of " + std::to_string(height_) + " (" + messages_.first() + ")");
+    Fail("the TIFF data is damaged or cut short at row " + std::to_string(next_row_ + 1) + " of " +
+         std::to_string(height_) + " (" + messages_.first() + ")");
   std::size_t bytes = RowBytes(width_);
   if (bits_ == 1) {
     for (std::size_t i = 0; i < bytes; ++i)

@@ -74,8 +74,7 @@ private:
 class CodedTiffWriter {
 public:
   // Errors are told about subject.
-  CodedTiffWriter(const std::string &path, const PageAttributes &attributes,
-                  std::string subject);
+  CodedTiffWriter(const std::string &path, const PageAttributes &attributes, std::string subject);
   ~CodedTiffWriter();
   CodedTiffWriter(const CodedTiffWriter &) = delete;
   CodedTiffWriter &operator=(const CodedTiffWriter &) = delete;

@@ -26,8 +26,7 @@ public:
 
 private:
   static int OnError(TIFF *, void *self, const char *module, const char *format, va_list args);
-  static int OnWarning(TIFF *, void *self, const char *module, const char *format,
-                       va_list args);
+  static int OnWarning(TIFF *, void *self, const char *module, const char *format, va_list args);
 
   TIFFOpenOptions *options_;
   // Fixed arrays: the handlers run inside libtiff and must not throw.

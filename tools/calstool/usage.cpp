@@ -35,12 +35,13 @@ Rotation:
   page for a pel path of 000). The page's rotation is the pel path.
   To show a page upright, calstool turns the stored raster counter-clockwise
   by its rotation: a page of rotation 90 is turned 90 degrees
-  counter-clockwise, 180 half round, 270 90 degrees clockwise. Width and
-  height are always those of the stored raster.
+  counter-clockwise, 180 half round, 270 90 degrees clockwise. Writing
+  CALS, --rotate stores a page the other way round (see 'calstool help
+  convert'). The width and height that info shows are the stored raster's.
 
 Examples:
-  calstool info samples/drawing-a4.cal
-  calstool convert samples/drawing-a4.cal drawing.png
+  calstool info samples/drawing-a4-300dpi.cal
+  calstool convert samples/drawing-a4-300dpi.cal drawing.png
   calstool convert scan.png scan.cal --dpi=200 --rotate=90
   calstool convert https://example.org/sheet.cal sheet.tif
 
