@@ -74,7 +74,8 @@ int32_t RUZ_CALL RuzIvozPageRead(CalsPage *page, void *destination, uint32_t cou
     const uint32_t wanted = count - copied;
     const uint32_t available = static_cast<uint32_t>(doc->buf_left);
     const uint32_t piece = wanted < available ? wanted : available;
-    std::memcpy(out + copied, doc->buffer + doc->buf_offset, piece);
+    if (piece != 0) // a read of 0 bytes may come with no destination at all
+      std::memcpy(out + copied, doc->buffer + doc->buf_offset, piece);
     doc->buf_left -= static_cast<int32_t>(piece);
     doc->buf_offset += static_cast<int32_t>(piece);
     copied += piece;

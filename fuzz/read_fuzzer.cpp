@@ -10,6 +10,7 @@
 #include "fuzz_check.h"
 #include "header_model.h"
 #include "memory_stream.h"
+#include "records.h"
 #include "ruzivoz/ruzivoz.h"
 #include "tag_helpers.h"
 #include "vezavoru/vezavoru.h"
@@ -49,6 +50,8 @@ Script TakeScript(FuzzedDataProvider &input) {
   const int pieces = input.ConsumeIntegralInRange(1, 8);
   for (int i = 0; i < pieces; ++i)
     s.pieces.push_back(input.ConsumeIntegralInRange<uint32_t>(0, 20000));
+  if (std::all_of(s.pieces.begin(), s.pieces.end(), [](uint32_t piece) { return piece == 0; }))
+    s.pieces.push_back(kTransferBufferSize); // reads of 0 bytes, but a pass that moves on
   s.reads_before_reset = input.ConsumeIntegralInRange<uint32_t>(0, 40);
   s.tag_read = input.ConsumeBool();
   s.tag_read_at = input.ConsumeIntegralInRange<uint32_t>(0, 40);
@@ -188,21 +191,18 @@ private:
   // Reads until the end of the data, or until `limit` reads when it is
   // not 0. Every byte must be the next one of expected.
   void ReadPass(const std::string &expected, std::string &delivered, uint32_t limit) {
-    uint32_t step = 0; // the smallest piece that moves on
+    std::size_t cycle = 0; // bytes asked in one turn through the pieces
     for (uint32_t piece : script_.pieces)
-      if (piece != 0 && (step == 0 || piece < step))
-        step = piece;
-    step = std::max<uint32_t>(step, 1);
-    const std::size_t budget = 64 + 4 * (expected.size() / step + script_.pieces.size());
+      cycle += piece;
+    const std::size_t turns = expected.size() / cycle + 1;
+    const std::size_t budget = 64 + 4 * script_.pieces.size() * turns;
     std::vector<char> buffer;
     for (std::size_t read = 0; read < budget; ++read) {
       if (limit != 0 && read == limit)
         return;
       if (script_.tag_read && read == script_.tag_read_at)
         TagRead();
-      uint32_t count = script_.pieces[read % script_.pieces.size()];
-      if (read >= budget / 2)
-        count = std::max<uint32_t>(count, 1); // zero-byte reads never end a pass
+      const uint32_t count = script_.pieces[read % script_.pieces.size()];
       buffer.assign(count, '\0');
       const int32_t got = RuzIvozPageRead(page_, buffer.data(), count);
       if (got >= 0) {
