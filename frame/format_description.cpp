@@ -50,9 +50,15 @@ std::vector<char> LocaliseFormatText() {
 }
 
 // Localises the format's name and checks the tag library's version with it.
+// The version check that precedes each format query, with the localised
+// display name; ERR_NO_MEMORY when the name cannot be had.
 int32_t CheckLibraryForFormats() {
-  std::vector<char> name = LocaliseFormatText();
-  return CheckTagLibVersion(name.data());
+  try {
+    std::vector<char> name = LocaliseFormatText();
+    return CheckTagLibVersion(name.data());
+  } catch (const std::bad_alloc &) {
+    return ERR_NO_MEMORY;
+  }
 }
 
 } // namespace
@@ -101,12 +107,7 @@ int32_t RUZ_CALL RuzIvozGetName(char *name_out) {
 }
 
 int32_t RUZ_CALL RuzIvozGetFormatCount(intptr_t host_a, intptr_t host_b, int16_t *count_out) {
-  int32_t check = 0;
-  try {
-    check = CheckLibraryForFormats();
-  } catch (const std::bad_alloc &) {
-    check = ERR_NO_MEMORY;
-  }
+  int32_t check = CheckLibraryForFormats();
   if (count_out != nullptr)
     *count_out = 0;
   if (check == ERR_OLD_LIBRARY)
@@ -118,26 +119,18 @@ int32_t RUZ_CALL RuzIvozGetFormatCount(intptr_t host_a, intptr_t host_b, int16_t
 
 int32_t RUZ_CALL RuzIvozGetFormatName(intptr_t host_a, intptr_t host_b, intptr_t host_c,
                                       intptr_t host_d, intptr_t host_e) {
-  try {
-    int32_t check = CheckLibraryForFormats();
-    if (check < 0)
-      return check;
-  } catch (const std::bad_alloc &) {
-    return ERR_NO_MEMORY;
-  }
+  int32_t check = CheckLibraryForFormats();
+  if (check < 0)
+    return check;
   return LibGetFormatName(host_a, host_b, host_c, host_d, host_e, 1, kFormatDescriptor,
                           FillFormatCaps);
 }
 
 int32_t RUZ_CALL RuzIvozGetFormatNameW(intptr_t host_a, intptr_t host_b, intptr_t host_c,
                                        intptr_t host_d, intptr_t host_e) {
-  try {
-    int32_t check = CheckLibraryForFormats();
-    if (check < 0)
-      return check;
-  } catch (const std::bad_alloc &) {
-    return ERR_NO_MEMORY;
-  }
+  int32_t check = CheckLibraryForFormats();
+  if (check < 0)
+    return check;
   GetFormatNameProcExWFn format_name = FindFormatNameW();
   if (format_name == nullptr)
     return ERR_UNSUPPORTED;
