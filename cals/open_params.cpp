@@ -15,8 +15,13 @@ namespace {
 using UnicodeCountFn = int32_t(RUZ_CALL *)(Tag, int32_t *);
 
 // Found in the already loaded tag library, once per process; never loads it.
+// A lookup that ran out of memory has found nothing out: it throws, so that
+// the next need looks again instead of taking the procedure for missing.
 UnicodeCountFn FindUnicodeCount() {
-  return ProcAs<UnicodeCountFn>(FindTagLibraryProc("ZeltTagUnicodeGetCount"));
+  FARPROC proc = FindTagLibraryProc("ZeltTagUnicodeGetCount");
+  if (proc == nullptr && GetLastError() == ERROR_NOT_ENOUGH_MEMORY)
+    throw std::bad_alloc();
+  return ProcAs<UnicodeCountFn>(proc);
 }
 
 void Check(int32_t result) {

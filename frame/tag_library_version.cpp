@@ -21,19 +21,24 @@ struct GlobalBlockFree {
   void operator()(void *block) const { FreeGlobalBlock(block); }
 };
 
+// Throws std::bad_alloc when the platform call that just failed ran out of
+// memory: that tells nothing about the library, and no answer is kept.
+void ThrowIfOutOfMemory() {
+  if (GetLastError() == ERROR_NOT_ENOUGH_MEMORY)
+    throw std::bad_alloc();
+}
+
 // The module's path, held whole; empty when it cannot be had.
 std::vector<char> ModulePath(HMODULE module) {
-  try {
-    for (DWORD size = kPathSize; size <= kLongestPath; size *= 2) {
-      std::vector<char> path(size, 0);
-      DWORD length = GetModuleFileNameA(module, path.data(), size);
-      if (length == 0)
-        break;
-      if (length < size) // a cut path fills the buffer
-        return path;
+  for (DWORD size = kPathSize; size <= kLongestPath; size *= 2) {
+    std::vector<char> path(size, 0);
+    DWORD length = GetModuleFileNameA(module, path.data(), size);
+    if (length == 0) {
+      ThrowIfOutOfMemory();
+      break;
     }
-  } catch (const std::bad_alloc &) {
-    // no memory for the path: the version stays undetermined
+    if (length < size) // a cut path fills the buffer
+      return path;
   }
   return {};
 }
@@ -63,20 +68,26 @@ TagLibVersion ParseVersionText(const char *text, std::size_t length) {
 
 TagLibVersion ReadTagLibVersion() {
   HMODULE module = GetModuleHandleA(kTagLibraryModule);
-  if (module == nullptr)
+  if (module == nullptr) {
+    ThrowIfOutOfMemory();
     return kTagLibVersionUndetermined;
+  }
   std::vector<char> path = ModulePath(module);
   if (path.empty())
     return kTagLibVersionUndetermined;
   DWORD handle = 0;
   DWORD size = GetFileVersionInfoSizeA(path.data(), &handle);
-  if (size == 0)
+  if (size == 0) {
+    ThrowIfOutOfMemory();
     return kTagLibVersionUndetermined;
+  }
   std::unique_ptr<void, GlobalBlockFree> block(AllocGlobalBlock(size, true));
   if (!block)
-    return kTagLibVersionUndetermined;
-  if (!GetFileVersionInfoA(path.data(), handle, size, block.get()))
+    throw std::bad_alloc();
+  if (!GetFileVersionInfoA(path.data(), handle, size, block.get())) {
+    ThrowIfOutOfMemory();
     return kTagLibVersionEmpty;
+  }
 
   void *translation = nullptr;
   UINT length = 0;

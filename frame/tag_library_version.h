@@ -17,7 +17,8 @@ constexpr TagLibVersion kTagLibVersionUndetermined = {0, -1};
 constexpr TagLibVersion kTagLibVersionEmpty = {0, 0};
 
 // Reads the version of the loaded tag library module from its file,
-// without loading the module.
+// without loading the module. Throws std::bad_alloc when memory ran out on
+// the way, which tells nothing about the version.
 TagLibVersion ReadTagLibVersion();
 
 // The numbers of a version text of at most length bytes (it may end

@@ -7,6 +7,7 @@
 #include "ruzivoz/errors.h"
 #include "win32.h"
 
+#include <atomic>
 #include <mutex>
 #include <new>
 #include <string>
@@ -29,11 +30,20 @@ std::string LocalisedFormat(const char *english) {
 }
 
 // The version, read once. Threads that check first at the same time wait
-// for the one read.
+// for the one read; a read that throws leaves the next check to read again
+// (an exception is not let through std::call_once, which not every
+// implementation leaves usable after one).
 TagLibVersion CachedTagLibVersion() {
-  static std::once_flag read_once;
+  static std::mutex read_mutex;
+  static std::atomic<bool> read{false};
   static TagLibVersion version = {-1, -1};
-  std::call_once(read_once, [] { version = ReadTagLibVersion(); });
+  if (!read.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> lock(read_mutex);
+    if (!read.load(std::memory_order_relaxed)) {
+      version = ReadTagLibVersion();
+      read.store(true, std::memory_order_release);
+    }
+  }
   return version;
 }
 

@@ -31,6 +31,8 @@ void ComposeVersionWarning(const char *format_name, TagLibVerdict verdict, TagLi
 
 // Returns 0 when the driver may use the tag library, or ERR_OLD_LIBRARY
 // after showing the warning box. The version is read once per process, at
-// the first check; every failing check shows the warning again.
+// the first check; every failing check shows the warning again. A read that
+// runs out of memory throws std::bad_alloc and is made again at the next
+// check.
 // format_name is the localised display name of the format.
 int32_t CheckTagLibVersion(const char *format_name);

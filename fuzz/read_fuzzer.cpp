@@ -224,6 +224,8 @@ private:
         return;
       }
       Failed(code, "page read");
+      if (SizeMisreported())
+        return; // the data never ends where the stream said, and every read says so
     }
     FUZZ_CHECK(false, "no end of data after %zu reads", budget);
   }

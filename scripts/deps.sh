@@ -27,5 +27,9 @@ ensure_packages() {
 NATIVE_PACKAGES=(build-essential cmake ninja-build libgtest-dev libbenchmark-dev pkg-config
                  libcurl4-openssl-dev python3-pyftpdlib openssl
                  libtiff-dev libpng-dev imagemagick gdal-bin time)
+# The checking passes: clang's libFuzzer and sanitizer runtimes for the fuzz
+# targets (libclang-rt-dev names the version that goes with clang), and
+# valgrind for the end-to-end round trip.
+CHECK_PACKAGES=(clang libclang-rt-dev valgrind)
 # The URL tests' servers run on Linux in every pass, the Windows one too.
 SERVER_PACKAGES=(python3-pyftpdlib openssl)

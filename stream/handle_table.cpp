@@ -2,7 +2,6 @@
 
 #include <array>
 #include <atomic>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -16,11 +15,13 @@ constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
 constexpr uint32_t kGenerations = 2047; // fits bits 20..30
 constexpr std::size_t kChunkSize = 1024;
 constexpr std::size_t kChunkCount = (kIndexMask + 1) / kChunkSize; // last slot unused
+constexpr uint32_t kNoSlot = kIndexMask;
 
 struct Slot {
   std::atomic<int32_t> handle{0};
   std::atomic<IoFile *> record{nullptr};
   uint32_t generation = 0;
+  uint32_t next_free = kNoSlot; // the free slot after this one, while this one is free
 };
 
 class HandleTable {
@@ -29,9 +30,11 @@ public:
     std::lock_guard<std::mutex> lock(mutex_);
     try {
       uint32_t index;
-      if (!free_.empty()) {
-        index = free_.front();
-        free_.pop_front();
+      if (free_head_ != kNoSlot) {
+        index = free_head_;
+        free_head_ = At(index).next_free;
+        if (free_head_ == kNoSlot)
+          free_tail_ = kNoSlot;
       } else {
         if (next_ >= kIndexMask)
           return 0;
@@ -68,12 +71,14 @@ public:
       return;
     slot->handle.store(0, std::memory_order_release);
     slot->record.store(nullptr, std::memory_order_relaxed);
+    // Freed slots queue up in the slots themselves: a close allocates nothing.
     uint32_t index = (static_cast<uint32_t>(handle) & kIndexMask) - 1;
-    try {
-      free_.push_back(index);
-    } catch (const std::bad_alloc &) {
-      // The slot is lost for reuse, not for correctness.
-    }
+    slot->next_free = kNoSlot;
+    if (free_tail_ == kNoSlot)
+      free_head_ = index;
+    else
+      At(free_tail_).next_free = index;
+    free_tail_ = index;
   }
 
 private:
@@ -95,7 +100,10 @@ private:
   std::mutex mutex_;
   std::array<std::atomic<Slot *>, kChunkCount> chunks_{};
   std::array<std::unique_ptr<Slot[]>, kChunkCount> owned_;
-  std::deque<uint32_t> free_; // oldest freed slot is reused first
+  // The freed slots, oldest first: the oldest is reused first, so that a
+  // stale handle meets its slot's next generation as late as can be.
+  uint32_t free_head_ = kNoSlot;
+  uint32_t free_tail_ = kNoSlot;
   uint32_t next_ = 0;
 };
 

@@ -3,6 +3,8 @@
 #include "iofile.h"
 #include "module_loading.h"
 
+#include <new>
+
 namespace {
 
 using GetIOFuncsFn = const IOFuncs *(RUZ_CALL *)();
@@ -16,12 +18,17 @@ RioEntry rio_table[] = {
 };
 
 // Loads a row's library and takes its table. A library that yields no table
-// stays loaded and unusable; one whose table is too old is unloaded.
+// stays loaded and unusable; one whose table is too old is unloaded. A load
+// that ran out of memory throws std::bad_alloc and leaves the row unfilled,
+// so that the next name loads again.
 void LoadRow(RioEntry &entry) {
   UINT previous = SetErrorMode(kNoFailureBox);
   HMODULE module = LoadCompanionModule(entry.library);
+  const DWORD load_error = GetLastError();
   SetErrorMode(previous);
   if (module == nullptr) {
+    if (load_error == ERROR_NOT_ENOUGH_MEMORY)
+      throw std::bad_alloc();
     entry.failed.store(1);
     return;
   }
@@ -57,7 +64,13 @@ RioEntry *RioRoute(IoFile *record, const WCHAR *name) {
   RioEntry *entry = RioFind(name);
   if (entry == nullptr)
     return nullptr;
-  std::call_once(entry->loaded, LoadRow, *entry);
+  if (!entry->loaded.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> lock(entry->load_mutex);
+    if (!entry->loaded.load(std::memory_order_relaxed)) {
+      LoadRow(*entry);
+      entry->loaded.store(true, std::memory_order_release);
+    }
+  }
   if (entry->funcs.load() == nullptr)
     return nullptr;
   if (record != nullptr)

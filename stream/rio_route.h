@@ -23,11 +23,18 @@ struct RioEntry {
   std::atomic<HMODULE> module{nullptr};
   // The library's table, read afresh at every call; set means usable.
   std::atomic<const IOFuncs *> funcs{nullptr};
-  std::once_flag loaded; // the row is filled once, whoever routes first
+  // The row is filled once, whoever routes first: under load_mutex, after
+  // which loaded is set. A fill that throws leaves loaded clear (an
+  // exception is not let through std::call_once, which not every
+  // implementation leaves usable after one).
+  std::mutex load_mutex;
+  std::atomic<bool> loaded{false};
 };
 
 // The first row whose prefix begins name (compared with case), or null.
 RioEntry *RioFind(const WCHAR *name);
 // The usable row that serves name, loading its library on first use, or
 // null. A usable row is also stored in record's driver when one is given.
+// Throws std::bad_alloc when the library could not be loaded for want of
+// memory; the row is loaded again for the next name.
 RioEntry *RioRoute(IoFile *record, const WCHAR *name);

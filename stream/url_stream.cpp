@@ -225,7 +225,9 @@ bool UrlOpen(IoFile *record, const WCHAR *name, const WCHAR *base_url) {
     return false;
   record->wininet = LoadWinInet();
   if (record->wininet == nullptr) {
-    wininet_missing.store(true, std::memory_order_release);
+    // A load that ran out of memory says nothing about WinINet's absence.
+    if (GetLastError() != ERROR_NOT_ENOUGH_MEMORY)
+      wininet_missing.store(true, std::memory_order_release);
     return false;
   }
   try {

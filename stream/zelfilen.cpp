@@ -15,10 +15,25 @@
 #include "url_stream.h"
 
 #include <memory>
+#include <new>
 
 namespace {
 
 const WCHAR *Wide(const void *name) { return static_cast<const WCHAR *>(name); }
+
+// Who serves a name: a stream driver (the row in entry), the built-in
+// branches, or nobody can tell yet, since loading the driver ran out of
+// memory.
+enum class Route { kDriver, kBuiltIn, kNoMemory };
+
+Route RouteOf(IoFile *record, const WCHAR *name, RioEntry *&entry) {
+  try {
+    entry = RioRoute(record, name);
+    return entry != nullptr ? Route::kDriver : Route::kBuiltIn;
+  } catch (const std::bad_alloc &) {
+    return Route::kNoMemory;
+  }
+}
 
 // Owns a converted copy for the length of one call.
 struct ConvertedDeleter {
@@ -35,8 +50,15 @@ int32_t RUZ_CALL StreamCreate(const void *name, int32_t format, int32_t open_par
   IoFilePtr record = NewIoFile();
   if (!record)
     return MapLastError(ERR_NO_MEMORY);
-  if (RioRoute(record.get(), Wide(name)) != nullptr)
+  RioEntry *entry = nullptr;
+  switch (RouteOf(record.get(), Wide(name), entry)) {
+  case Route::kDriver:
     return RoutedCreate(std::move(record), Wide(name), format, open_param, base_url, flags);
+  case Route::kNoMemory:
+    return ERR_NO_MEMORY;
+  case Route::kBuiltIn:
+    break;
+  }
   return LocalCreate(std::move(record), Wide(name), flags);
 }
 
@@ -54,8 +76,15 @@ int32_t RUZ_CALL StreamOpen(const void *name, int32_t format, int32_t open_param
   // Every file opened for writing is first held for reading only; the first
   // write takes write access.
   record->reopen_pending = (access & GENERIC_WRITE) != 0 ? 1 : 0;
-  if (RioRoute(record.get(), Wide(name)) != nullptr)
+  RioEntry *entry = nullptr;
+  switch (RouteOf(record.get(), Wide(name), entry)) {
+  case Route::kDriver:
     return RoutedOpen(std::move(record), Wide(name), format, open_param, base_url, flags);
+  case Route::kNoMemory:
+    return ERR_NO_MEMORY;
+  case Route::kBuiltIn:
+    break;
+  }
   // A URL, or any name relative to a base URL, may open through WinINet;
   // otherwise the name given here is a local file.
   if (UrlOpen(record.get(), Wide(name), Wide(base_url)))
@@ -120,8 +149,15 @@ int32_t RUZ_CALL StreamSeek(int32_t handle, int32_t offset, int32_t origin) {
 int32_t RUZ_CALL StreamRemove(const void *name, int32_t context) {
   if (name == nullptr)
     return ERR_DELETE;
-  if (const RioEntry *entry = RioRoute(nullptr, Wide(name)))
+  RioEntry *entry = nullptr;
+  switch (RouteOf(nullptr, Wide(name), entry)) {
+  case Route::kDriver:
     return RoutedRemove(entry, Wide(name), context);
+  case Route::kNoMemory:
+    return ERR_NO_MEMORY;
+  case Route::kBuiltIn:
+    break;
+  }
   return LocalRemove(Wide(name));
 }
 

@@ -39,7 +39,12 @@ char *WideToAnsi(const WCHAR *text) {
   auto copy = static_cast<char *>(LockedBlock(static_cast<SIZE_T>(bytes)));
   if (copy == nullptr)
     return nullptr;
-  WideCharToMultiByte(CP_ACP, 0, text, units, copy, bytes, nullptr, nullptr);
+  // The conversion itself may fail too (the platform's own memory); a copy
+  // it did not fill is no name at all.
+  if (WideCharToMultiByte(CP_ACP, 0, text, units, copy, bytes, nullptr, nullptr) != bytes) {
+    FreeConverted(copy);
+    return nullptr;
+  }
   return copy;
 }
 
@@ -53,7 +58,10 @@ WCHAR *AnsiToWide(const char *text) {
   auto copy = static_cast<WCHAR *>(LockedBlock(static_cast<SIZE_T>(units) * sizeof(WCHAR)));
   if (copy == nullptr)
     return nullptr;
-  MultiByteToWideChar(CP_ACP, 0, text, bytes, copy, units);
+  if (MultiByteToWideChar(CP_ACP, 0, text, bytes, copy, units) != units) {
+    FreeConverted(copy);
+    return nullptr;
+  }
   return copy;
 }
 

@@ -6,6 +6,7 @@
 #include "win32.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -129,19 +130,25 @@ int32_t Choose(const uintptr_t *descriptors, int32_t format_count, const Query &
   return matching;
 }
 
-template <std::size_t N> void CopyText(char (&field)[N], const char *text) {
+// Copies a text into a field, cut to fit. False when the text could not be
+// converted (only running out of memory does that); the query then fails
+// rather than hand out an empty text.
+template <std::size_t N> bool CopyText(char (&field)[N], const char *text) {
   std::size_t length = std::strlen(text);
   if (length > N - 1)
     length = N - 1;
   std::memcpy(field, text, length);
   field[length] = 0;
+  return true;
 }
 
-template <std::size_t N> void CopyText(uint16_t (&field)[N], const char *text) {
+template <std::size_t N> bool CopyText(uint16_t (&field)[N], const char *text) {
   int units = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  std::vector<WCHAR> wide(units > 0 ? static_cast<std::size_t>(units) : 1, 0);
-  if (units > 0)
-    MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), units);
+  if (units <= 0)
+    return false;
+  std::vector<WCHAR> wide(static_cast<std::size_t>(units), 0);
+  if (MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), units) != units)
+    return false;
   std::size_t length = 0;
   while (length < N - 1 && wide[length] != 0)
     ++length;
@@ -152,6 +159,7 @@ template <std::size_t N> void CopyText(uint16_t (&field)[N], const char *text) {
   for (std::size_t i = 0; i < length; ++i)
     field[i] = static_cast<uint16_t>(wide[i]);
   field[length] = 0;
+  return true;
 }
 
 // Asks the driver for the capability pairs of one encoding.
@@ -187,16 +195,18 @@ int32_t Describe(const Format &format, const Query &query, int32_t position,
   info.readable = format.readable ? 1 : 0;
   info.writable = format.writable ? 1 : 0;
   info.multi_page = format.multi_page ? 1 : 0;
-  CopyText(info.display_name, format.display_name);
-  CopyText(info.file_pattern, format.file_pattern);
+  if (!CopyText(info.display_name, format.display_name) ||
+      !CopyText(info.file_pattern, format.file_pattern))
+    return ERR_NO_MEMORY;
   for (int32_t i = 0; i < format.encoding_count; ++i) {
     const Encoding &encoding = format.encodings[i];
     if (!Offers(encoding, query))
       continue;
     auto &out = info.encodings[info.encoding_count++];
-    CopyText(out.pixel_type_name, encoding.pixel_type_name);
+    if (!CopyText(out.pixel_type_name, encoding.pixel_type_name) ||
+        !CopyText(out.compression_name, encoding.compression_name))
+      return ERR_NO_MEMORY;
     out.pixel_type_code = encoding.pixel_type_code;
-    CopyText(out.compression_name, encoding.compression_name);
     out.compression_code = encoding.compression_code;
     int32_t result =
         FillCaps(fill, format, encoding, query.access, position, out.caps_count, out.caps);
@@ -238,9 +248,13 @@ int32_t GetFormatName(intptr_t access, intptr_t pixel_type, intptr_t place, intp
     return result;
   if (result <= place)
     return ERR_TAG_RANGE;
-  return form == FORMAT_NAME_UTF16
-             ? DescribeInto<FormatInfoW>(chosen, query, position, fill, record)
-             : DescribeInto<FormatInfoA>(chosen, query, position, fill, record);
+  try {
+    return form == FORMAT_NAME_UTF16
+               ? DescribeInto<FormatInfoW>(chosen, query, position, fill, record)
+               : DescribeInto<FormatInfoA>(chosen, query, position, fill, record);
+  } catch (const std::bad_alloc &) {
+    return ERR_NO_MEMORY;
+  }
 }
 
 } // namespace

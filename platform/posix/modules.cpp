@@ -73,10 +73,12 @@ HMODULE WINAPI LoadLibraryW(LPCWSTR name) {
   std::string path;
   if (!posix_layer::Utf16ToUtf8(name, path))
     return nullptr;
-  void *module = path.empty() ? nullptr : OpenModule(path, RTLD_NOW | RTLD_LOCAL);
-  if (module == nullptr)
-    SetLastError(ERROR_MOD_NOT_FOUND);
-  return module;
+  return posix_layer::OrOutOfMemory<HMODULE>(nullptr, [&]() -> HMODULE {
+    void *module = path.empty() ? nullptr : OpenModule(path, RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr)
+      SetLastError(ERROR_MOD_NOT_FOUND);
+    return module;
+  });
 }
 
 BOOL WINAPI FreeLibrary(HMODULE module) {
@@ -105,42 +107,46 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
 HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
   if (name == nullptr)
     return dlopen(nullptr, RTLD_NOW);
-  void *module = *name == 0 ? nullptr : OpenModule(name, RTLD_NOW | RTLD_NOLOAD);
-  if (module == nullptr) {
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return nullptr;
-  }
-  dlclose(module);
-  return module;
+  return posix_layer::OrOutOfMemory<HMODULE>(nullptr, [&]() -> HMODULE {
+    void *module = *name == 0 ? nullptr : OpenModule(name, RTLD_NOW | RTLD_NOLOAD);
+    if (module == nullptr) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return nullptr;
+    }
+    dlclose(module);
+    return module;
+  });
 }
 
 DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
-  std::string path;
-  struct link_map *map = nullptr;
-  if (module != nullptr && dlinfo(module, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr &&
-      map->l_name != nullptr && map->l_name[0] != 0) {
-    path = map->l_name;
-  } else {
-    char own[4096];
-    ssize_t length = ::readlink("/proc/self/exe", own, sizeof own - 1);
-    if (length <= 0) {
-      SetLastError(ERROR_MOD_NOT_FOUND);
+  return posix_layer::OrOutOfMemory<DWORD>(0, [&]() -> DWORD {
+    std::string path;
+    struct link_map *map = nullptr;
+    if (module != nullptr && dlinfo(module, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr &&
+        map->l_name != nullptr && map->l_name[0] != 0) {
+      path = map->l_name;
+    } else {
+      char own[4096];
+      ssize_t length = ::readlink("/proc/self/exe", own, sizeof own - 1);
+      if (length <= 0) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return 0;
+      }
+      path.assign(own, static_cast<std::size_t>(length));
+    }
+    if (buffer == nullptr || size == 0) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
       return 0;
     }
-    path.assign(own, static_cast<std::size_t>(length));
-  }
-  if (buffer == nullptr || size == 0) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return 0;
-  }
-  if (path.size() >= size) {
-    std::memcpy(buffer, path.data(), size - 1);
-    buffer[size - 1] = 0;
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return size;
-  }
-  std::memcpy(buffer, path.c_str(), path.size() + 1);
-  return static_cast<DWORD>(path.size());
+    if (path.size() >= size) {
+      std::memcpy(buffer, path.data(), size - 1);
+      buffer[size - 1] = 0;
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return size;
+    }
+    std::memcpy(buffer, path.c_str(), path.size() + 1);
+    return static_cast<DWORD>(path.size());
+  });
 }
 
 UINT WINAPI SetErrorMode(UINT mode) { return error_mode.exchange(mode); }

@@ -98,8 +98,10 @@ bool Utf16ToUtf8(LPCWSTR text, std::string &out) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
-  out = Utf16ToUtf8(text, static_cast<std::size_t>(lstrlenW(text)));
-  return true;
+  return OrOutOfMemory(false, [&] {
+    out = Utf16ToUtf8(text, static_cast<std::size_t>(lstrlenW(text)));
+    return true;
+  });
 }
 
 } // namespace posix_layer
@@ -137,7 +139,9 @@ int WINAPI MultiByteToWideChar(UINT code_page, DWORD, LPCSTR source, int source_
   }
   std::size_t length = source_length == -1 ? std::strlen(source) + 1
                                            : static_cast<std::size_t>(source_length);
-  return Deliver(posix_layer::Utf8ToUtf16(source, length), target, target_length);
+  return posix_layer::OrOutOfMemory(0, [&] {
+    return Deliver(posix_layer::Utf8ToUtf16(source, length), target, target_length);
+  });
 }
 
 int WINAPI WideCharToMultiByte(UINT code_page, DWORD, LPCWSTR source, int source_length,
@@ -151,7 +155,9 @@ int WINAPI WideCharToMultiByte(UINT code_page, DWORD, LPCWSTR source, int source
     *used_default = FALSE;
   std::size_t length = source_length == -1 ? static_cast<std::size_t>(lstrlenW(source)) + 1
                                            : static_cast<std::size_t>(source_length);
-  return Deliver(posix_layer::Utf16ToUtf8(source, length), target, target_length);
+  return posix_layer::OrOutOfMemory(0, [&] {
+    return Deliver(posix_layer::Utf16ToUtf8(source, length), target, target_length);
+  });
 }
 
 int WINAPI lstrlenA(LPCSTR text) {

@@ -257,13 +257,15 @@ BOOL NotFound(LPVOID *value_out, PUINT length_out) {
 DWORD WINAPI GetFileVersionInfoSizeA(LPCSTR file_name, LPDWORD handle_out) {
   if (handle_out != nullptr)
     *handle_out = 0;
-  std::vector<unsigned char> block;
-  DWORD error = ReadVersionBlock(file_name, block);
-  if (error != NO_ERROR) {
-    SetLastError(error);
-    return 0;
-  }
-  return static_cast<DWORD>(block.size());
+  return posix_layer::OrOutOfMemory<DWORD>(0, [&]() -> DWORD {
+    std::vector<unsigned char> block;
+    DWORD error = ReadVersionBlock(file_name, block);
+    if (error != NO_ERROR) {
+      SetLastError(error);
+      return 0;
+    }
+    return static_cast<DWORD>(block.size());
+  });
 }
 
 BOOL WINAPI GetFileVersionInfoA(LPCSTR file_name, DWORD, DWORD size, LPVOID data) {
@@ -271,16 +273,18 @@ BOOL WINAPI GetFileVersionInfoA(LPCSTR file_name, DWORD, DWORD size, LPVOID data
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::vector<unsigned char> block;
-  DWORD error = ReadVersionBlock(file_name, block);
-  if (error == NO_ERROR && size < block.size())
-    error = ERROR_INSUFFICIENT_BUFFER;
-  if (error != NO_ERROR) {
-    SetLastError(error);
-    return FALSE;
-  }
-  std::memcpy(data, block.data(), block.size());
-  return TRUE;
+  return posix_layer::OrOutOfMemory<BOOL>(FALSE, [&]() -> BOOL {
+    std::vector<unsigned char> block;
+    DWORD error = ReadVersionBlock(file_name, block);
+    if (error == NO_ERROR && size < block.size())
+      error = ERROR_INSUFFICIENT_BUFFER;
+    if (error != NO_ERROR) {
+      SetLastError(error);
+      return FALSE;
+    }
+    std::memcpy(data, block.data(), block.size());
+    return TRUE;
+  });
 }
 
 BOOL WINAPI VerQueryValueA(LPCVOID block, LPCSTR sub_block, LPVOID *value_out, PUINT length_out) {

@@ -10,16 +10,27 @@
 
 namespace {
 
+// A conversion that failed for want of memory is not an undecodable name.
+void ThrowIfOutOfMemory() {
+  if (GetLastError() == ERROR_NOT_ENOUGH_MEMORY)
+    throw std::bad_alloc();
+}
+
 // A UTF-8 name as the UTF-16 key the stream table uses; throws
 // std::bad_alloc, and gives an empty key for a null or undecodable name.
 WString KeyOf(const char *name) {
   if (name == nullptr || *name == 0)
     return WString();
   int units = MultiByteToWideChar(CP_UTF8, 0, name, -1, nullptr, 0);
-  if (units <= 1)
+  if (units <= 1) {
+    ThrowIfOutOfMemory();
     return WString();
+  }
   WString key(static_cast<std::size_t>(units), 0);
-  MultiByteToWideChar(CP_UTF8, 0, name, -1, &key[0], units);
+  if (MultiByteToWideChar(CP_UTF8, 0, name, -1, &key[0], units) != units) {
+    ThrowIfOutOfMemory();
+    return WString();
+  }
   key.resize(static_cast<std::size_t>(units - 1));
   return key;
 }

@@ -17,13 +17,16 @@ using UrlPtr = std::unique_ptr<CURLU, UrlDeleter>;
 // URL is still a URL, only not one this module fetches.
 constexpr unsigned int kParseFlags = CURLU_NON_SUPPORT_SCHEME;
 
+struct CurlTextDeleter {
+  void operator()(char *text) const { curl_free(text); }
+};
+
 std::optional<std::string> Part(CURLU *url, CURLUPart part) {
   char *text = nullptr;
   if (curl_url_get(url, part, &text, 0) != CURLUE_OK || text == nullptr)
     return std::nullopt;
-  std::string result(text);
-  curl_free(text);
-  return result;
+  std::unique_ptr<char, CurlTextDeleter> held(text); // freed also when the copy throws
+  return std::string(held.get());
 }
 
 UrlPtr Parse(const std::string &text) {
