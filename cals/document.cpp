@@ -4,6 +4,7 @@
 
 #include "builtin_streams.h"
 #include "dispatch.h"
+#include "header.h"
 #include "open_params.h"
 #include "ruzivoz/errors.h"
 #include "vezavoru/vezavoru.h"
@@ -91,8 +92,7 @@ int32_t IdentifyExisting(CalsDoc *doc) {
     return ERR_SHORT_TRANSFER;
   if (std::memcmp(id, kTransposedId, kIdLength) != 0 && std::memcmp(id, kRecordId, kIdLength) != 0)
     return ERR_BAD_FILE;
-  if (doc->position != 0)
-    doc->position = CallSeek(&doc->io, doc->handle, 0, 0);
+  CalsRewind(doc); // where it lands is not examined here
   return 0;
 }
 
@@ -251,8 +251,7 @@ int32_t RUZ_CALL RuzIvozPageClose(CalsPage *page) {
   if (doc->is_new != 0) {
     doc->is_new = 0;
     doc->at_end = 0;
-    if (doc->position != 0)
-      doc->position = CallSeek(&doc->io, doc->handle, 0, 0);
+    CalsRewind(doc); // where it lands is not examined here
   }
   return 0;
 }

@@ -227,6 +227,12 @@ int32_t CalsRefill(CalsDoc *doc) {
   return count;
 }
 
+int32_t CalsRewind(CalsDoc *doc) {
+  if (doc->position != 0)
+    doc->position = CallSeek(&doc->io, doc->handle, 0, 0);
+  return doc->position == 0 ? 0 : ERR_SEEK;
+}
+
 int32_t CalsParseHeader(CalsDoc *doc, Tag width_tag, Tag length_tag, Tag orientation_tag) {
   HeaderValues values;
   int32_t result = CalsRefill(doc);

@@ -30,6 +30,11 @@ int32_t CalsWriteExact(CalsDoc *doc, const void *source, int32_t count);
 // returns the code and leaves the buffer state as it was.
 int32_t CalsRefill(CalsDoc *doc);
 
+// Puts the stream back at its start unless the document believes it stands
+// there, storing where the seek landed in position. Returns 0, or ERR_SEEK
+// when the seek failed or landed elsewhere.
+int32_t CalsRewind(CalsDoc *doc);
+
 // Reads the 16 header records through the buffer, from the stream position
 // 0 (the caller has put the stream and position there). Sets Orientation as
 // each "rorient: " record passes, and ImageWidth and ImageLength when the

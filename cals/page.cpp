@@ -88,14 +88,6 @@ int32_t AddPageTags(CalsPage *page, const PageTag (&set)[N], int32_t flag) {
   return 0;
 }
 
-// Puts the stream back at its start. A rewind that fails or lands elsewhere
-// gives ERR_SEEK: reading or writing a header anywhere else would be wrong.
-int32_t Rewind(CalsDoc *doc) {
-  if (doc->position != 0)
-    doc->position = CallSeek(&doc->io, doc->handle, 0, 0);
-  return doc->position == 0 ? 0 : ERR_SEEK;
-}
-
 // Parses the header from the start of the stream and puts the page's data
 // cursor after it.
 int32_t ReadHeader(CalsPage *page) {
@@ -118,7 +110,7 @@ void AddColorMapTag(CalsPage *page) {
 // destroys the page.
 int32_t FillPage(CalsPage *page, uint32_t mode) {
   CalsDoc *doc = page->doc;
-  int32_t result = Rewind(doc);
+  int32_t result = CalsRewind(doc);
   if (result != 0)
     return result;
   doc->at_end = 0;
@@ -192,7 +184,7 @@ int32_t RUZ_CALL RuzIvozPageOpen(CalsDoc *doc, CalsPage **page_out, int32_t numb
 int32_t RUZ_CALL RuzIvozPageReset(CalsPage *page) {
   CalsDoc *doc = page->doc;
   page->pending_read_error = 0;
-  int32_t result = Rewind(doc);
+  int32_t result = CalsRewind(doc);
   if (result == 0) {
     doc->buf_left = 0;
     doc->at_end = 0;
