@@ -16,6 +16,7 @@ using calstool_test::PatternedPage;
 using calstool_test::ReadNetpbm;
 using calstool_test::RunShell;
 using calstool_test::RunTool;
+using calstool_test::SourcePath;
 using calstool_test::WriteNetpbm;
 using test_support::TempDir;
 
@@ -80,7 +81,7 @@ TEST_F(Convert, PbmThroughCalsIsPixelIdentical) {
 }
 
 TEST_F(Convert, PlainPbmIsReadToo) {
-  ToolOk({"convert", std::string(RUZ_FIXTURE_DIR) + "/upright-7x12.pbm", "page.cal"});
+  ToolOk({"convert", SourcePath(std::string(RUZ_FIXTURE_DIR) + "/upright-7x12.pbm"), "page.cal"});
   ToolOk({"convert", "page.cal", "out.pbm"});
   EXPECT_EQ(ReadNetpbm(dir / "out.pbm"),
             ReadNetpbm(std::string(RUZ_FIXTURE_DIR) + "/upright-7x12.pbm"));
@@ -191,7 +192,7 @@ TEST_P(Rotations, WrittenAndReadBackUnchanged) {
 INSTANTIATE_TEST_SUITE_P(Degrees, Rotations, testing::Values(0, 90, 180, 270));
 
 TEST_F(Convert, RotationOf90IsShownTurnedCounterClockwise) {
-  std::string fixtures = RUZ_FIXTURE_DIR;
+  std::string fixtures = SourcePath(RUZ_FIXTURE_DIR);
   ToolOk({"convert", fixtures + "/stored-12x7-rot90.cal", "out.png"});
   PeerOk("convert out.png out.pbm");
   EXPECT_EQ(ReadNetpbm(dir / "out.pbm"), ReadNetpbm(fixtures + "/upright-7x12.pbm"));

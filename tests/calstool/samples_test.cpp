@@ -22,7 +22,9 @@ const Sample kSamples[] = {
      "\"compression_code\": 4, \"coded_bytes\": 3994, \"density\": null}"},
 };
 
-std::string SamplePath(const char *file) { return std::string(RUZ_SAMPLES_DIR) + "/" + file; }
+std::string SamplePath(const char *file) {
+  return calstool_test::SourcePath(std::string(RUZ_SAMPLES_DIR) + "/" + file);
+}
 
 TEST(Samples, InfoReportsTheirAttributes) {
   test_support::TempDir dir;

@@ -1,8 +1,14 @@
-// Runs calstool, or a peer program, as a separate process through the
-// shell and keeps its exit status and what it printed.
+// Runs calstool, or a peer program, as a separate process and keeps its
+// exit status and what it printed.
+//
+// Peers (ImageMagick, GDAL) are Linux programs run through the POSIX shell.
+// A Windows test program under Wine reaches them too: Wine starts a Linux
+// program that CreateProcess names, so the same shell lines run there, with
+// the directory's Linux path.
 #pragma once
 
 #include "temp_dir.h"
+#include "wine.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,17 +31,106 @@ inline std::string Quote(const std::string &text) {
   return quoted + "'";
 }
 
+#ifdef _WIN32
+// One argument of a Windows command line, quoted as the C runtime splits it.
+inline std::wstring QuoteArgument(const std::wstring &argument) {
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(backslashes * 2, L'\\');
+  return quoted + L"\"";
+}
+
+inline std::wstring Wide(const std::string &utf8) {
+  std::u16string units = std::filesystem::u8path(utf8).u16string();
+  return std::wstring(units.begin(), units.end());
+}
+
+inline std::string WithoutCarriageReturns(std::string text) {
+  std::string plain;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+      plain += text[i];
+  return plain;
+}
+
+// Runs the program with these arguments in dir, its output and errors
+// into files; returns the exit status, or -1 when it did not start.
+inline int RunProcess(const std::filesystem::path &dir, const std::wstring &program,
+                      const std::vector<std::string> &arguments,
+                      const std::filesystem::path &out, const std::filesystem::path &err) {
+  std::wstring line = QuoteArgument(program);
+  for (const std::string &argument : arguments)
+    line += L" " + QuoteArgument(Wide(argument));
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  auto open = [&inherit](const std::filesystem::path &path, DWORD access, DWORD how) {
+    return CreateFileW(path.wstring().c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       &inherit, how, FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  HANDLE input = open(L"NUL", GENERIC_READ, OPEN_EXISTING);
+  HANDLE output = open(out, GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE errors = open(err, GENERIC_WRITE, CREATE_ALWAYS);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input;
+  startup.hStdOutput = output;
+  startup.hStdError = errors;
+  PROCESS_INFORMATION process{};
+  int status = -1;
+  if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                     dir.wstring().c_str(), &startup, &process)) {
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    if (GetExitCodeProcess(process.hProcess, &code))
+      status = static_cast<int>(code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  for (HANDLE handle : {input, output, errors})
+    if (handle != INVALID_HANDLE_VALUE)
+      CloseHandle(handle);
+  return status;
+}
+#endif
+
 // Runs a shell command in dir.
 inline Run RunShell(const std::filesystem::path &dir, const std::string &command) {
   std::filesystem::path out = dir / ".run.out";
   std::filesystem::path err = dir / ".run.err";
   std::filesystem::path status = dir / ".run.status";
-  std::string line = "cd " + Quote(dir.string()) + " && { " + command + " ; } >" +
-                     Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null; echo $? >" +
-                     Quote(status.string());
+#ifdef _WIN32
+  auto shell_path = [](const std::filesystem::path &path) {
+    return test_support::UnixPathOf(path);
+  };
+#else
+  auto shell_path = [](const std::filesystem::path &path) { return path.string(); };
+#endif
+  std::string line = "cd " + Quote(shell_path(dir)) + " && { " + command + " ; } >" +
+                     Quote(shell_path(out)) + " 2>" + Quote(shell_path(err)) +
+                     " </dev/null; echo $? >" + Quote(shell_path(status));
   Run run;
+#ifdef _WIN32
+  std::filesystem::path spawn_out = dir / ".spawn.out";
+  std::filesystem::path spawn_err = dir / ".spawn.err";
+  int spawned = RunProcess(dir, test_support::DosPathOf("/bin/sh"), {"-c", line}, spawn_out,
+                           spawn_err);
+  std::filesystem::remove(spawn_out);
+  std::filesystem::remove(spawn_err);
+  if (spawned != 0)
+    return run;
+#else
   if (std::system(line.c_str()) != 0)
     return run;
+#endif
   run.out = test_support::ReadBytes(out);
   run.err = test_support::ReadBytes(err);
   run.status = std::atoi(test_support::ReadBytes(status).c_str());
@@ -47,10 +142,31 @@ inline Run RunShell(const std::filesystem::path &dir, const std::string &command
 
 // Runs calstool with these arguments in dir.
 inline Run RunTool(const std::filesystem::path &dir, const std::vector<std::string> &arguments) {
+#ifdef _WIN32
+  std::filesystem::path out = dir / ".run.out";
+  std::filesystem::path err = dir / ".run.err";
+  Run run;
+  run.status = RunProcess(dir, std::filesystem::absolute(CALSTOOL_PATH).wstring(), arguments,
+                          out, err);
+  // Lines end in CR LF on Windows; the checks compare the text.
+  run.out = WithoutCarriageReturns(test_support::ReadBytes(out));
+  run.err = WithoutCarriageReturns(test_support::ReadBytes(err));
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+  return run;
+#else
   std::string command = Quote(CALSTOOL_PATH);
   for (const std::string &argument : arguments)
     command += " " + Quote(argument);
   return RunShell(dir, command);
+#endif
+}
+
+// A file of the source tree as calstool's argument: absolute, so that it
+// names the same file from the run's directory (on Windows, on the same
+// drive as the test program's).
+inline std::string SourcePath(const std::string &path) {
+  return std::filesystem::absolute(path).string();
 }
 
 // The files in dir other than the runner's own.

@@ -16,7 +16,7 @@ TEST(UrlInput, CalsAndOtherFormatsAreReadFromEachKindOfServer) {
                              servers->root / "calstool-plan.cal",
                              std::filesystem::copy_options::overwrite_existing);
   test_support::TempDir dir;
-  std::string sample = std::string(RUZ_SAMPLES_DIR) + "/floor-plan-gdal.cal";
+  std::string sample = calstool_test::SourcePath(std::string(RUZ_SAMPLES_DIR) + "/floor-plan-gdal.cal");
   ASSERT_EQ(RunTool(dir.path(), {"convert", sample, "local.pbm"}).status, 0);
   ASSERT_EQ(RunTool(dir.path(), {"convert", sample, "local.png"}).status, 0);
   std::filesystem::copy_file(dir / "local.png", servers->root / "calstool-plan.png",

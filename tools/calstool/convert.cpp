@@ -3,6 +3,7 @@
 #include "byte_input.h"
 #include "cals_reader.h"
 #include "cals_writer.h"
+#include "coded_tiff_writer.h"
 #include "g4_codec.h"
 #include "names.h"
 #include "output_file.h"
@@ -46,29 +47,29 @@ void CopyRows(RowSource &source, const std::function<void(const uint8_t *)> &wri
   }
 }
 
-void CalsToTiff(CalsReader &reader, PageAttributes page, const std::string &out) {
-  OutputTarget target(out);
-  if (!target.local())
-    throw ToolError(out, "TIFF files can only be written to a local file");
-  CodedTiffWriter writer(target.write_name(), page, out);
+void CalsToTiff(const Driver &driver, CalsReader &reader, PageAttributes page,
+                const std::string &out) {
+  OutputTarget target(driver, out);
+  CodedTiffWriter writer(target.OpenBytes(), page, out);
   CopyCoded(reader,
             [&writer](const uint8_t *bytes, std::size_t size) { writer.Write(bytes, size); });
   writer.Finish();
   target.Commit();
 }
 
-void CalsToRaster(CalsReader &reader, const PageAttributes &page, FileKind kind,
-                  const std::string &out) {
+void CalsToRaster(const Driver &driver, CalsReader &reader, const PageAttributes &page,
+                  FileKind kind, const std::string &out) {
   G4Decoder decoder(ReadCoded(reader), page.width, page.height, reader.name());
   TurnedSource upright(decoder, page.rotation);
-  OutputTarget target(out);
-  std::FILE *file = target.OpenFile();
+  OutputTarget target(driver, out);
+  ByteOutput &output = target.OpenBytes();
   if (kind == FileKind::Png) {
-    PngWriter writer(file, upright.width(), upright.height(), DotsPerInch(page.resolution), out);
+    PngWriter writer(output, upright.width(), upright.height(), DotsPerInch(page.resolution),
+                     out);
     CopyRows(upright, [&writer](const uint8_t *row) { writer.WriteRow(row); });
     writer.Finish();
   } else {
-    PbmWriter writer(file, upright.width(), upright.height(), out);
+    PbmWriter writer(output, upright.width(), upright.height());
     CopyRows(upright, [&writer](const uint8_t *row) { writer.WriteRow(row); });
   }
   target.Commit();
@@ -76,8 +77,8 @@ void CalsToRaster(CalsReader &reader, const PageAttributes &page, FileKind kind,
 
 void CalsToCals(const Driver &driver, CalsReader &reader, const PageAttributes &page,
                 const std::string &out) {
-  OutputTarget target(out);
-  CalsWriter writer(driver, target.write_name(), page, out);
+  OutputTarget target(driver, out);
+  CalsWriter writer(driver, target.BeginWrite(), page, out);
   CopyCoded(reader,
             [&writer](const uint8_t *bytes, std::size_t size) { writer.Write(bytes, size); });
   writer.Finish();
@@ -92,9 +93,9 @@ void FromCals(const Driver &driver, const CommandLine &line, FileKind out_kind) 
   if (line.dpi)
     page.resolution = Resolution{*line.dpi, 1};
   switch (out_kind) {
-  case FileKind::Tiff: CalsToTiff(reader, page, out); break;
+  case FileKind::Tiff: CalsToTiff(driver, reader, page, out); break;
   case FileKind::Png:
-  case FileKind::Pbm: CalsToRaster(reader, page, out_kind, out); break;
+  case FileKind::Pbm: CalsToRaster(driver, reader, page, out_kind, out); break;
   case FileKind::Cals: CalsToCals(driver, reader, page, out); break;
   case FileKind::Unknown: break;
   }
@@ -148,8 +149,8 @@ void ToCals(const Driver &driver, const CommandLine &line, FileKind in_kind) {
   page.rotation = rotation;
   page.resolution = Resolution{dpi, 1};
 
-  OutputTarget target(out);
-  CalsWriter writer(driver, target.write_name(), page, out);
+  OutputTarget target(driver, out);
+  CalsWriter writer(driver, target.BeginWrite(), page, out);
   ByteSink sink = [&writer](const uint8_t *bytes, std::size_t size) { writer.Write(bytes, size); };
   if (raster.tiff != nullptr && raster.tiff->coded_as_cals() && turn == 0) {
     raster.tiff->CopyCodedBytes(sink);

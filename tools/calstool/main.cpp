@@ -5,15 +5,23 @@
 #include "info.h"
 #include "tool_error.h"
 #include "usage.h"
+#include "wide_text.h"
 
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <string>
+#include <vector>
 
-int main(int argc, char **argv) {
+namespace {
+
+int Run(const std::vector<std::string> &arguments) {
   using namespace calstool;
+  std::vector<const char *> argv;
+  for (const std::string &argument : arguments)
+    argv.push_back(argument.c_str());
   try {
-    CommandLine line = ParseCommandLine(argc, argv);
+    CommandLine line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
     switch (line.command) {
     case CommandLine::Command::Help:
       std::fputs(HelpText(line.help_topic).c_str(), stdout);
@@ -40,3 +48,17 @@ int main(int argc, char **argv) {
   }
   return 1;
 }
+
+} // namespace
+
+#ifdef _WIN32
+// Windows hands the arguments over as UTF-16; names go on as UTF-8.
+int wmain(int argc, wchar_t **argv) {
+  std::vector<std::string> arguments;
+  for (int i = 0; i < argc; ++i)
+    arguments.push_back(calstool::Utf8FromWide(argv[i]));
+  return Run(arguments);
+}
+#else
+int main(int argc, char **argv) { return Run(std::vector<std::string>(argv, argv + argc)); }
+#endif

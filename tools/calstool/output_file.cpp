@@ -2,9 +2,8 @@
 
 #include "names.h"
 #include "tool_error.h"
+#include "wide_text.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -23,7 +22,8 @@ std::string TemporaryName(const std::string &path) {
 
 } // namespace
 
-OutputTarget::OutputTarget(std::string name) : name_(std::move(name)), local_(IsLocalName(name_)) {
+OutputTarget::OutputTarget(const Driver &driver, std::string name)
+    : driver_(driver), name_(std::move(name)), local_(IsLocalName(name_)) {
   if (IsUrl(name_))
     throw ToolError(name_, "cannot write to a URL: give a local file as the output");
   if (!local_) {
@@ -38,31 +38,30 @@ OutputTarget::OutputTarget(std::string name) : name_(std::move(name)), local_(Is
 }
 
 OutputTarget::~OutputTarget() {
-  if (file_ != nullptr)
-    std::fclose(file_);
-  if (local_ && !committed_) {
-    std::error_code ignored;
-    std::filesystem::remove(PathOf(write_name_), ignored);
+  bytes_.reset();
+  if (begun_ && !committed_) {
+    try {
+      WString wide = WideFromUtf8(write_name_, name_);
+      driver_.streams().remove(wide.c_str(), 0);
+    } catch (...) {
+      // Nothing more can be done for a name that cannot be converted.
+    }
   }
 }
 
-std::FILE *OutputTarget::OpenFile() {
-  if (!local_)
-    throw ToolError(name_, "this format can only be written to a local file");
-  file_ = std::fopen(write_name_.c_str(), "wb");
-  if (file_ == nullptr)
-    throw ToolError(name_, "cannot create it: " + std::string(std::strerror(errno)));
-  return file_;
+const std::string &OutputTarget::BeginWrite() {
+  begun_ = true;
+  return write_name_;
+}
+
+ByteOutput &OutputTarget::OpenBytes() {
+  bytes_ = std::make_unique<ByteOutput>(driver_, BeginWrite(), name_);
+  return *bytes_;
 }
 
 void OutputTarget::Commit() {
-  if (file_ != nullptr) {
-    bool written = std::fflush(file_) == 0 && std::ferror(file_) == 0;
-    bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (!written || !closed)
-      throw ToolError(name_, "writing failed: " + std::string(std::strerror(errno)));
-  }
+  if (bytes_)
+    bytes_->Close();
   if (local_) {
     std::error_code error;
     std::filesystem::rename(PathOf(write_name_), PathOf(LocalPath(name_)), error);

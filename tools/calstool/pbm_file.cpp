@@ -109,15 +109,12 @@ void PbmReader::Restart() {
   next_row_ = 0;
 }
 
-PbmWriter::PbmWriter(std::FILE *file, uint32_t width, uint32_t height, std::string subject)
-    : file_(file), row_bytes_(RowBytes(width)), subject_(std::move(subject)) {
-  if (std::fprintf(file_, "P4\n%u %u\n", width, height) < 0)
-    throw ToolError(subject_, "writing failed: " + std::string(std::strerror(errno)));
+PbmWriter::PbmWriter(ByteOutput &output, uint32_t width, uint32_t height)
+    : output_(output), row_bytes_(RowBytes(width)) {
+  std::string header = "P4\n" + std::to_string(width) + " " + std::to_string(height) + "\n";
+  output_.Write(header.data(), header.size());
 }
 
-void PbmWriter::WriteRow(const uint8_t *row) {
-  if (std::fwrite(row, 1, row_bytes_, file_) != row_bytes_)
-    throw ToolError(subject_, "writing failed: " + std::string(std::strerror(errno)));
-}
+void PbmWriter::WriteRow(const uint8_t *row) { output_.Write(row, row_bytes_); }
 
 } // namespace calstool

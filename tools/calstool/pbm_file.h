@@ -3,9 +3,9 @@
 #pragma once
 
 #include "byte_input.h"
+#include "byte_output.h"
 #include "raster.h"
 
-#include <cstdio>
 #include <string>
 
 namespace calstool {
@@ -35,14 +35,13 @@ private:
 
 class PbmWriter {
 public:
-  // Writes the header to file; errors are told about subject.
-  PbmWriter(std::FILE *file, uint32_t width, uint32_t height, std::string subject);
+  // Writes the header to output.
+  PbmWriter(ByteOutput &output, uint32_t width, uint32_t height);
   void WriteRow(const uint8_t *row);
 
 private:
-  std::FILE *file_;
+  ByteOutput &output_;
   std::size_t row_bytes_;
-  std::string subject_;
 };
 
 } // namespace calstool

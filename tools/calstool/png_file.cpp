@@ -3,6 +3,7 @@
 #include "tool_error.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -72,11 +73,10 @@ bool GuardedReadRow(png_structp png, png_bytep row) {
   return true;
 }
 
-bool GuardedWriteHeader(png_structp png, png_infop info, std::FILE *file, png_uint_32 width,
-                        png_uint_32 height, png_uint_32 pixels_per_metre) {
+bool GuardedWriteHeader(png_structp png, png_infop info, png_uint_32 width, png_uint_32 height,
+                        png_uint_32 pixels_per_metre) {
   if (setjmp(png_jmpbuf(png)))
     return false;
-  png_init_io(png, file);
   png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (pixels_per_metre != 0)
@@ -232,9 +232,9 @@ void PngReader::Restart() {
   Begin();
 }
 
-PngWriter::PngWriter(std::FILE *file, uint32_t width, uint32_t height, int32_t dpi,
+PngWriter::PngWriter(ByteOutput &output, uint32_t width, uint32_t height, int32_t dpi,
                      std::string subject)
-    : subject_(std::move(subject)) {
+    : output_(output), subject_(std::move(subject)) {
   png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure_, &OnError, &OnWarning);
   if (png_ == nullptr)
     throw std::bad_alloc();
@@ -243,12 +243,12 @@ PngWriter::PngWriter(std::FILE *file, uint32_t width, uint32_t height, int32_t d
     png_destroy_write_struct(&png_, nullptr);
     throw std::bad_alloc();
   }
+  png_set_write_fn(png_, this, &WriteData, &FlushData);
   auto pixels_per_metre = static_cast<png_uint_32>(dpi > 0 ? std::lround(dpi / 0.0254) : 0);
-  if (!GuardedWriteHeader(png_, info_, file, width, height, pixels_per_metre)) {
-    std::string text = failure_.text;
+  if (!GuardedWriteHeader(png_, info_, width, height, pixels_per_metre)) {
     png_destroy_write_struct(&png_, &info_); // no destructor runs after a constructor throws
     png_ = nullptr;
-    throw ToolError(subject_, "cannot write the PNG header (" + text + ")");
+    Fail("cannot write the PNG header");
   }
 }
 
@@ -257,7 +257,23 @@ PngWriter::~PngWriter() {
     png_destroy_write_struct(&png_, info_ != nullptr ? &info_ : nullptr);
 }
 
+void PngWriter::WriteData(png_structp png, png_bytep data, std::size_t length) {
+  auto self = static_cast<PngWriter *>(png_get_io_ptr(png));
+  try {
+    self->output_.Write(data, length);
+    return;
+  } catch (...) {
+    self->write_failure_ = std::current_exception();
+  }
+  png_error(png, "writing failed");
+}
+
+// The output is flushed once, when it is closed.
+void PngWriter::FlushData(png_structp) {}
+
 void PngWriter::Fail(const char *what) {
+  if (write_failure_)
+    std::rethrow_exception(write_failure_);
   throw ToolError(subject_, std::string(what) + " (" + failure_.text + ")");
 }
 

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "byte_input.h"
+#include "byte_output.h"
 #include "raster.h"
 
-#include <cstdio>
 #include <exception>
 #include <png.h>
 #include <string>
@@ -61,9 +61,10 @@ private:
 
 class PngWriter {
 public:
-  // Writes the header to file (dpi 0: no resolution); errors are told about
-  // subject.
-  PngWriter(std::FILE *file, uint32_t width, uint32_t height, int32_t dpi, std::string subject);
+  // Writes the header to output (dpi 0: no resolution); errors are told
+  // about subject.
+  PngWriter(ByteOutput &output, uint32_t width, uint32_t height, int32_t dpi,
+            std::string subject);
   ~PngWriter();
   PngWriter(const PngWriter &) = delete;
   PngWriter &operator=(const PngWriter &) = delete;
@@ -72,10 +73,14 @@ public:
   void Finish();
 
 private:
+  static void WriteData(png_structp png, png_bytep data, std::size_t length);
+  static void FlushData(png_structp png);
   [[noreturn]] void Fail(const char *what);
 
+  ByteOutput &output_;
   std::string subject_;
   PngFailure failure_;
+  std::exception_ptr write_failure_;
   png_structp png_ = nullptr;
   png_infop info_ = nullptr;
   std::vector<uint8_t> row_;

@@ -1,6 +1,6 @@
-// TIFF files through libtiff: any bilevel or grey TIFF in strips is read
-// and thresholded to ink at the middle grey; what is written is a one-strip
-// Group 4 TIFF whose strip holds a CALS page's coded bytes as they are.
+// TIFF files read through libtiff: any bilevel or grey TIFF in strips is
+// read and thresholded to ink at the middle grey (coded_tiff_writer.h
+// writes them).
 #pragma once
 
 #include "byte_input.h"
@@ -67,29 +67,6 @@ private:
   bool coded_as_cals_ = false;
   std::vector<uint8_t> scanline_;
   uint32_t next_row_ = 0;
-};
-
-// Writes a one-strip Group 4 TIFF to a local path: the attributes in its
-// directory, the coded bytes appended to its strip as they come.
-class CodedTiffWriter {
-public:
-  // Errors are told about subject.
-  CodedTiffWriter(const std::string &path, const PageAttributes &attributes, std::string subject);
-  ~CodedTiffWriter();
-  CodedTiffWriter(const CodedTiffWriter &) = delete;
-  CodedTiffWriter &operator=(const CodedTiffWriter &) = delete;
-
-  void Write(const uint8_t *bytes, std::size_t size);
-  // Writes the directory and closes the file.
-  void Finish();
-
-private:
-  [[noreturn]] void Fail(const std::string &problem);
-
-  std::string subject_;
-  TiffMessages messages_;
-  TIFF *tiff_ = nullptr;
-  std::vector<uint8_t> chunk_; // libtiff takes the bytes through a writable pointer
 };
 
 // The TIFF Orientation for a counter-clockwise turn that shows the raster

@@ -20,4 +20,14 @@ WString WideFromUtf8(const std::string &text, const std::string &subject) {
   return wide;
 }
 
+std::string Utf8FromWide(const WCHAR *text) {
+  int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 1)
+    return std::string();
+  std::string utf8(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), bytes, nullptr, nullptr);
+  utf8.pop_back(); // the terminating NUL
+  return utf8;
+}
+
 } // namespace calstool

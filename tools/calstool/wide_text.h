@@ -11,4 +11,7 @@ namespace calstool {
 // ToolError about subject when it cannot be converted.
 WString WideFromUtf8(const std::string &text, const std::string &subject);
 
+// The UTF-8 form of a UTF-16 text (unpaired surrogates become U+FFFD).
+std::string Utf8FromWide(const WCHAR *text);
+
 } // namespace calstool
