@@ -13,6 +13,14 @@ set(CMAKE_CXX_COMPILER ${RUZ_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${RUZ_MINGW_TRIPLE}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${RUZ_MINGW_TRIPLE})
+# calstool's codecs, static libtiff and libpng, from the prefix that
+# scripts/windows-codecs builds (-DRUZ_WINDOWS_CODECS=PREFIX).
+if(RUZ_WINDOWS_CODECS)
+  list(PREPEND CMAKE_FIND_ROOT_PATH ${RUZ_WINDOWS_CODECS})
+endif()
+# Debian's mingw-w64 zlib comes as an import library and a static one: the
+# static one, as for every other library.
+set(ZLIB_USE_STATIC_LIBS ON)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

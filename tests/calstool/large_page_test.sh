@@ -2,19 +2,29 @@
 # A 600 dpi A0 page (19866 x 28087 pixels) converts from CALS to PNG and
 # PBM, and back, each in less than 64 MiB of peak memory, pixels intact.
 #   large_page_test.sh CALSTOOL DRAWING_GENERATOR
+# RUZ_EMULATOR, when set, is the command that runs them (Wine for Windows
+# programs); the peak is then that of the process that runs calstool.
 set -euo pipefail
 calstool="$(realpath "$1")"
 generator="$(realpath "$2")"
+read -r -a emulator <<< "${RUZ_EMULATOR:-}"
 limit_kib=$((64 * 1024))
 dir="$(mktemp -d)"
 trap 'rm -rf "$dir"' EXIT
+# The emulator may run the programs as another user.
+[ ${#emulator[@]} -eq 0 ] || chmod a+rwx "$dir"
 cd "$dir"
 
-"$generator" 19866 28087 page.pbm
+"${emulator[@]}" "$generator" 19866 28087 page.pbm
 failed=0
 step() {
   local peak
-  peak="$(/usr/bin/time -f %M "$calstool" convert "$@" 2>&1 >/dev/null | tail -n 1)"
+  if ! /usr/bin/time -o peak.txt -f %M "${emulator[@]}" "$calstool" convert "$@" >/dev/null; then
+    echo "FAIL: convert $* failed"
+    failed=1
+    return
+  fi
+  peak="$(tail -n 1 peak.txt)"
   if [ "$peak" -ge "$limit_kib" ]; then
     echo "FAIL: convert $*: peak memory ${peak} KiB (limit ${limit_kib} KiB)"
     failed=1

@@ -26,13 +26,21 @@ std::string SamplePath(const char *file) {
   return calstool_test::SourcePath(std::string(RUZ_SAMPLES_DIR) + "/" + file);
 }
 
+// A path as a JSON string holds it: Windows' backslashes doubled.
+std::string JsonEscaped(const std::string &path) {
+  std::string escaped;
+  for (char c : path)
+    escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return escaped;
+}
+
 TEST(Samples, InfoReportsTheirAttributes) {
   test_support::TempDir dir;
   for (const Sample &sample : kSamples) {
     std::string path = SamplePath(sample.file);
     calstool_test::Run json = RunTool(dir.path(), {"info", "--json", path});
     ASSERT_EQ(json.status, 0) << json.err;
-    EXPECT_EQ(json.out, "{\"file\": \"" + path + "\", " + sample.json + "\n");
+    EXPECT_EQ(json.out, "{\"file\": \"" + JsonEscaped(path) + "\", " + sample.json + "\n");
   }
   calstool_test::Run text = RunTool(dir.path(), {"info", SamplePath("drawing-a4-300dpi.cal")});
   ASSERT_EQ(text.status, 0) << text.err;

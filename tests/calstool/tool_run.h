@@ -63,10 +63,12 @@ inline std::string WithoutCarriageReturns(std::string text) {
 }
 
 // Runs the program with these arguments in dir, its output and errors
-// into files; returns the exit status, or -1 when it did not start.
-inline int RunProcess(const std::filesystem::path &dir, const std::wstring &program,
-                      const std::vector<std::string> &arguments,
-                      const std::filesystem::path &out, const std::filesystem::path &err) {
+// into files, and waits for it; false when it did not start. A Linux
+// program under Wine cannot be waited for: it runs on when this returns.
+inline bool RunProcess(const std::filesystem::path &dir, const std::wstring &program,
+                       const std::vector<std::string> &arguments,
+                       const std::filesystem::path &out, const std::filesystem::path &err,
+                       int &status) {
   std::wstring line = QuoteArgument(program);
   for (const std::string &argument : arguments)
     line += L" " + QuoteArgument(Wide(argument));
@@ -85,9 +87,9 @@ inline int RunProcess(const std::filesystem::path &dir, const std::wstring &prog
   startup.hStdOutput = output;
   startup.hStdError = errors;
   PROCESS_INFORMATION process{};
-  int status = -1;
-  if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                     dir.wstring().c_str(), &startup, &process)) {
+  bool started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                dir.wstring().c_str(), &startup, &process) != 0;
+  if (started) {
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
     if (GetExitCodeProcess(process.hProcess, &code))
@@ -98,8 +100,12 @@ inline int RunProcess(const std::filesystem::path &dir, const std::wstring &prog
   for (HANDLE handle : {input, output, errors})
     if (handle != INVALID_HANDLE_VALUE)
       CloseHandle(handle);
-  return status;
+  return started;
 }
+#endif
+
+#ifdef _WIN32
+constexpr int kShellTimeoutMs = 240 * 1000;
 #endif
 
 // Runs a shell command in dir.
@@ -116,18 +122,28 @@ inline Run RunShell(const std::filesystem::path &dir, const std::string &command
 #endif
   std::string line = "cd " + Quote(shell_path(dir)) + " && { " + command + " ; } >" +
                      Quote(shell_path(out)) + " 2>" + Quote(shell_path(err)) +
-                     " </dev/null; echo $? >" + Quote(shell_path(status));
+                     " </dev/null; echo $? >";
   Run run;
 #ifdef _WIN32
+  // Wine hands back no process that can be waited for: the shell's last
+  // step puts the status in place, and its appearance ends the run.
+  std::string written = shell_path(status) + ".tmp";
+  line += Quote(written) + " && mv " + Quote(written) + " " + Quote(shell_path(status));
   std::filesystem::path spawn_out = dir / ".spawn.out";
   std::filesystem::path spawn_err = dir / ".spawn.err";
-  int spawned = RunProcess(dir, test_support::DosPathOf("/bin/sh"), {"-c", line}, spawn_out,
-                           spawn_err);
+  int ignored = 0;
+  if (!RunProcess(dir, test_support::DosPathOf("/bin/sh"), {"-c", line}, spawn_out, spawn_err,
+                  ignored))
+    return run;
+  for (int waited_ms = 0; !std::filesystem::exists(status); waited_ms += 10) {
+    if (waited_ms > kShellTimeoutMs)
+      return run;
+    Sleep(10);
+  }
   std::filesystem::remove(spawn_out);
   std::filesystem::remove(spawn_err);
-  if (spawned != 0)
-    return run;
 #else
+  line += Quote(shell_path(status));
   if (std::system(line.c_str()) != 0)
     return run;
 #endif
@@ -146,8 +162,8 @@ inline Run RunTool(const std::filesystem::path &dir, const std::vector<std::stri
   std::filesystem::path out = dir / ".run.out";
   std::filesystem::path err = dir / ".run.err";
   Run run;
-  run.status = RunProcess(dir, std::filesystem::absolute(CALSTOOL_PATH).wstring(), arguments,
-                          out, err);
+  RunProcess(dir, std::filesystem::absolute(CALSTOOL_PATH).wstring(), arguments, out, err,
+             run.status);
   // Lines end in CR LF on Windows; the checks compare the text.
   run.out = WithoutCarriageReturns(test_support::ReadBytes(out));
   run.err = WithoutCarriageReturns(test_support::ReadBytes(err));

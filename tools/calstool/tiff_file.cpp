@@ -1,5 +1,6 @@
 #include "tiff_file.h"
 
+#include "rotation.h"
 #include "tool_error.h"
 
 #include <algorithm>
@@ -11,6 +12,9 @@ namespace calstool {
 namespace {
 
 constexpr std::size_t kCopyChunk = 64 * 1024;
+// Most bytes one tile and a row of tiles may take together: a damaged
+// directory cannot make the reader reserve more.
+constexpr uint64_t kMaxTileRowBytes = 256 * 1024 * 1024;
 
 } // namespace
 
@@ -23,13 +27,19 @@ uint16_t TiffOrientationOfRotation(int rotation) {
   }
 }
 
-int RotationOfTiffOrientation(uint16_t orientation) {
+// Mirrored back, TOPRIGHT is upright and BOTLEFT is half turned; LEFTTOP
+// then has row 0 at the left and column 0 at the bottom, as LEFTBOT, and
+// RIGHTBOT row 0 at the right and column 0 at the top, as RIGHTTOP.
+TiffPlacement PlacementOfTiffOrientation(uint16_t orientation) {
   switch (orientation) {
-  case ORIENTATION_TOPLEFT: return 0;
-  case ORIENTATION_LEFTBOT: return 90;
-  case ORIENTATION_BOTRIGHT: return 180;
-  case ORIENTATION_RIGHTTOP: return 270;
-  default: return -1;
+  case ORIENTATION_TOPRIGHT: return {true, 0};
+  case ORIENTATION_BOTRIGHT: return {false, 180};
+  case ORIENTATION_BOTLEFT: return {true, 180};
+  case ORIENTATION_LEFTTOP: return {true, 90};
+  case ORIENTATION_RIGHTTOP: return {false, 270};
+  case ORIENTATION_RIGHTBOT: return {true, 270};
+  case ORIENTATION_LEFTBOT: return {false, 90};
+  default: return {false, 0};
   }
 }
 
@@ -57,6 +67,11 @@ void TiffReader::Fail(const std::string &problem) {
   throw ToolError(input_.name(), problem);
 }
 
+void TiffReader::FailDamaged(uint32_t y) {
+  Fail("the TIFF data is damaged or cut short at row " + std::to_string(y + 1) + " of " +
+       std::to_string(height_) + " (" + messages_.first() + ")");
+}
+
 void TiffReader::ReadDirectory() {
   uint16_t samples = 1;
   uint16_t photometric = 0;
@@ -78,20 +93,18 @@ void TiffReader::ReadDirectory() {
 
   if (width_ == 0 || height_ == 0)
     Fail("the TIFF image has no pixels");
-  if (TIFFIsTiled(tiff_))
-    Fail("tiled TIFF files are not supported (save it in strips)");
   bool grey = photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK;
   bool depth_known = bits_ == 1 || bits_ == 2 || bits_ == 4 || bits_ == 8 || bits_ == 16;
   if (!grey || samples != 1 || !depth_known)
     Fail("not a bilevel or grey TIFF (it has " + std::to_string(samples) + " sample(s) of " +
          std::to_string(bits_) + " bit(s), photometric " + std::to_string(photometric) + ")");
-  rotation_ = RotationOfTiffOrientation(orientation);
-  if (rotation_ < 0)
-    Fail("a mirrored TIFF orientation (" + std::to_string(orientation) + ") is not supported");
+  placement_ = PlacementOfTiffOrientation(orientation);
   white_is_zero_ = photometric == PHOTOMETRIC_MINISWHITE;
-  coded_as_cals_ = compression == COMPRESSION_CCITTFAX4 && TIFFNumberOfStrips(tiff_) == 1 &&
-                   bits_ == 1 && white_is_zero_ && fill_order == FILLORDER_MSB2LSB &&
-                   group4_options == 0;
+  tiled_ = TIFFIsTiled(tiff_) != 0;
+  // libtiff counts a tiled image as one strip.
+  coded_as_cals_ = compression == COMPRESSION_CCITTFAX4 && !tiled_ &&
+                   TIFFNumberOfStrips(tiff_) == 1 && bits_ == 1 && white_is_zero_ &&
+                   fill_order == FILLORDER_MSB2LSB && group4_options == 0 && !placement_.mirrored;
 
   float resolution = 0;
   uint16_t unit = RESUNIT_INCH;
@@ -104,21 +117,86 @@ void TiffReader::ReadDirectory() {
   tmsize_t scanline = TIFFScanlineSize(tiff_);
   if (scanline <= 0)
     Fail("the TIFF rows have no size");
-  scanline_.assign(static_cast<std::size_t>(scanline), 0);
+  scanline_bytes_ = static_cast<std::size_t>(scanline);
+  if (placement_.mirrored)
+    mirrored_.assign(RowBytes(width_), 0);
+  if (tiled_)
+    PrepareTiles();
+  else
+    scanline_.assign(scanline_bytes_, 0);
+}
+
+void TiffReader::PrepareTiles() {
+  TIFFGetField(tiff_, TIFFTAG_TILEWIDTH, &tile_width_);
+  TIFFGetField(tiff_, TIFFTAG_TILELENGTH, &tile_length_);
+  uint64_t tile_bytes = TIFFTileSize64(tiff_);
+  if (tile_width_ == 0 || tile_length_ == 0 || tile_bytes == 0)
+    Fail("the TIFF tiles have no size");
+  // Tiles are laid side by side a byte at a time.
+  if (uint64_t{tile_width_} * bits_ % 8 != 0)
+    Fail("TIFF tiles " + std::to_string(tile_width_) + " pixels wide do not end on a whole " +
+         "byte (not supported)");
+  tile_row_bytes_ = static_cast<std::size_t>(TIFFTileRowSize64(tiff_));
+  uint64_t band_bytes = uint64_t{std::min(tile_length_, height_)} * scanline_bytes_;
+  if (tile_bytes > kMaxTileRowBytes || band_bytes > kMaxTileRowBytes - tile_bytes)
+    Fail("the TIFF tiles are too large to read a row of them at a time (" +
+         std::to_string(tile_width_) + " x " + std::to_string(tile_length_) + ")");
+  tile_.assign(static_cast<std::size_t>(tile_bytes), 0);
+  tile_rows_.assign(static_cast<std::size_t>(band_bytes), 0);
 }
 
 void TiffReader::ReadRow(uint8_t *row) {
   if (next_row_ >= height_)
     throw ToolError(input_.name(), "read past the last row");
+  const uint8_t *samples = StoredRow(next_row_);
+  if (placement_.mirrored) {
+    PackSamples(samples, mirrored_.data());
+    MirrorRow(mirrored_.data(), row, width_);
+  } else {
+    PackSamples(samples, row);
+  }
+  ++next_row_;
+}
+
+const uint8_t *TiffReader::StoredRow(uint32_t y) {
+  if (tiled_) {
+    uint32_t top = y - y % tile_length_;
+    if (!tile_rows_loaded_ || top != tile_rows_top_)
+      LoadTileRow(top);
+    return tile_rows_.data() + static_cast<std::size_t>(y - top) * scanline_bytes_;
+  }
   messages_.Clear();
-  int result = TIFFReadScanline(tiff_, scanline_.data(), next_row_, 0);
+  int result = TIFFReadScanline(tiff_, scanline_.data(), y, 0);
   if (result < 0 || messages_.has_error() || messages_.has_warning())
-    Fail("the TIFF data is damaged or cut short at row " + std::to_string(next_row_ + 1) + " of " +
-         std::to_string(height_) + " (" + messages_.first() + ")");
+    FailDamaged(y);
+  return scanline_.data();
+}
+
+// Each tile's rows go to their place in the image's rows; the padding of
+// the tiles at the right and at the bottom is left out.
+void TiffReader::LoadTileRow(uint32_t top) {
+  tile_rows_loaded_ = false; // until every tile of the row is in
+  uint32_t rows = std::min(tile_length_, height_ - top);
+  for (uint32_t x = 0; x < width_; x += tile_width_) {
+    messages_.Clear();
+    tmsize_t result = TIFFReadTile(tiff_, tile_.data(), x, top, 0, 0);
+    if (result < 0 || messages_.has_error() || messages_.has_warning())
+      FailDamaged(top);
+    std::size_t offset = static_cast<std::size_t>(x / tile_width_) * tile_row_bytes_;
+    std::size_t bytes = std::min(tile_row_bytes_, scanline_bytes_ - offset);
+    for (uint32_t r = 0; r < rows; ++r)
+      std::memcpy(tile_rows_.data() + static_cast<std::size_t>(r) * scanline_bytes_ + offset,
+                  tile_.data() + static_cast<std::size_t>(r) * tile_row_bytes_, bytes);
+  }
+  tile_rows_top_ = top;
+  tile_rows_loaded_ = true;
+}
+
+void TiffReader::PackSamples(const uint8_t *samples, uint8_t *row) const {
   std::size_t bytes = RowBytes(width_);
   if (bits_ == 1) {
     for (std::size_t i = 0; i < bytes; ++i)
-      row[i] = white_is_zero_ ? scanline_[i] : static_cast<uint8_t>(~scanline_[i]);
+      row[i] = white_is_zero_ ? samples[i] : static_cast<uint8_t>(~samples[i]);
   } else {
     // Ink where the grey is darker than the middle.
     std::memset(row, 0, bytes);
@@ -127,11 +205,11 @@ void TiffReader::ReadRow(uint8_t *row) {
       unsigned level;
       if (bits_ == 16) {
         uint16_t sample;
-        std::memcpy(&sample, scanline_.data() + static_cast<std::size_t>(x) * 2, 2);
+        std::memcpy(&sample, samples + static_cast<std::size_t>(x) * 2, 2);
         level = sample;
       } else {
         std::size_t bit = static_cast<std::size_t>(x) * bits_;
-        level = (scanline_[bit / 8] >> (8 - bits_ - bit % 8)) & top;
+        level = (samples[bit / 8] >> (8 - bits_ - bit % 8)) & top;
       }
       unsigned brightness = white_is_zero_ ? top - level : level;
       if (brightness * 2 < top + 1)
@@ -139,7 +217,6 @@ void TiffReader::ReadRow(uint8_t *row) {
     }
   }
   ClearPadding(row, width_);
-  ++next_row_;
 }
 
 void TiffReader::CopyCodedBytes(const std::function<void(const uint8_t *, std::size_t)> &sink) {

@@ -80,10 +80,12 @@ must be a CALS file.
   CALS to CALS   read through one document and written through another: the
                  coded data unchanged, with the same size and rotation
   PNG, PBM or TIFF to CALS
-                 any bilevel or grey image (a TIFF in strips): grey is
-                 thresholded at the middle, coded in Group 4 and stored
-                 turned by --rotate. A one-strip Group 4 TIFF (white 0) that
-                 is not turned keeps its coded bytes unchanged.
+                 any bilevel or grey image (a TIFF in strips or tiles): grey
+                 is thresholded at the middle, coded in Group 4 and stored
+                 turned by --rotate. A TIFF Orientation that mirrors the
+                 image is undone on the pixels, since CALS records only a
+                 turn. A one-strip Group 4 TIFF (white 0) that is neither
+                 turned nor mirrored keeps its coded bytes unchanged.
 
 Options:
       --dpi=N        the resolution written to OUT, 1 to 9999 dots per inch

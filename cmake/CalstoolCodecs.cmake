@@ -1,0 +1,26 @@
+# calstool's codecs, libtiff and libpng, as TIFF::TIFF and PNG::PNG in the
+# including directory; RUZ_CALSTOOL_CODECS_FOUND says whether both are
+# there. Natively they are Debian's and required. Cross-compiling, they are
+# the static builds of scripts/windows-codecs, found through the toolchain's
+# RUZ_WINDOWS_CODECS, and calstool is left out without them.
+if(CMAKE_CROSSCOMPILING)
+  find_package(TIFF)
+  find_package(PNG)
+else()
+  find_package(TIFF REQUIRED)
+  find_package(PNG REQUIRED)
+endif()
+
+set(RUZ_CALSTOOL_CODECS_FOUND FALSE)
+if(TIFF_FOUND AND PNG_FOUND)
+  set(RUZ_CALSTOOL_CODECS_FOUND TRUE)
+endif()
+
+# A static libtiff with the Deflate codec does not bring the zlib it calls.
+if(TIFF_FOUND AND TIFF_LIBRARY MATCHES "\\.a$" AND NOT TIFF_LIBRARY MATCHES "\\.dll\\.a$")
+  file(STRINGS "${TIFF_INCLUDE_DIR}/tiffconf.h" ruz_tiff_zip REGEX "^#define ZIP_SUPPORT 1")
+  if(ruz_tiff_zip)
+    find_package(ZLIB REQUIRED)
+    set_property(TARGET TIFF::TIFF APPEND PROPERTY INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)
+  endif()
+endif()
