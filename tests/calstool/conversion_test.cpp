@@ -80,6 +80,19 @@ TEST_F(Convert, PbmThroughCalsIsPixelIdentical) {
   EXPECT_EQ(ReadNetpbm(dir / "out.pbm"), page);
 }
 
+// Names beyond ASCII reach the files they name, on Windows too, where the
+// arguments come as UTF-16.
+TEST_F(Convert, NamesBeyondAsciiAreKept) {
+  const std::string in = "Grundri\xc3\x9f-\xe5\x9b\xb3.pbm"; // "Grundriß-図.pbm"
+  const std::string cals = "Grundri\xc3\x9f-\xe5\x9b\xb3.cal";
+  Bitmap page = PatternedPage(40, 30);
+  WriteNetpbm(dir.path() / std::filesystem::u8path(in), page);
+  ToolOk({"convert", in, cals});
+  ToolOk({"convert", cals, "out.pbm"});
+  EXPECT_EQ(ReadNetpbm(dir / "out.pbm"), page);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / std::filesystem::u8path(cals)));
+}
+
 TEST_F(Convert, PlainPbmIsReadToo) {
   ToolOk({"convert", SourcePath(std::string(RUZ_FIXTURE_DIR) + "/upright-7x12.pbm"), "page.cal"});
   ToolOk({"convert", "page.cal", "out.pbm"});

@@ -30,8 +30,8 @@ inline bool RunningUnderWine() {
 // not under Wine.
 inline std::string UnixPathOf(const std::filesystem::path &path) {
   using ToUnix = char *(CDECL *)(LPCWSTR);
-  auto to_unix = reinterpret_cast<ToUnix>(
-      reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  auto to_unix = reinterpret_cast<ToUnix>(reinterpret_cast<void *>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
   if (to_unix == nullptr)
     return std::string();
   char *unix_path = to_unix(std::filesystem::absolute(path).wstring().c_str());
@@ -44,8 +44,8 @@ inline std::string UnixPathOf(const std::filesystem::path &path) {
 
 inline std::wstring DosPathOf(const std::string &unix_path) {
   using ToDos = WCHAR *(CDECL *)(LPCSTR);
-  auto to_dos = reinterpret_cast<ToDos>(
-      reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
+  auto to_dos = reinterpret_cast<ToDos>(reinterpret_cast<void *>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
   if (to_dos == nullptr)
     return std::wstring();
   WCHAR *dos_path = to_dos(unix_path.c_str());
