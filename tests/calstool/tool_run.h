@@ -49,11 +49,6 @@ inline std::wstring QuoteArgument(const std::wstring &argument) {
   return quoted + L"\"";
 }
 
-inline std::wstring Wide(const std::string &utf8) {
-  std::u16string units = std::filesystem::u8path(utf8).u16string();
-  return std::wstring(units.begin(), units.end());
-}
-
 inline std::string WithoutCarriageReturns(std::string text) {
   std::string plain;
   for (std::size_t i = 0; i < text.size(); ++i)
@@ -71,7 +66,7 @@ inline bool RunProcess(const std::filesystem::path &dir, const std::wstring &pro
                        int &status) {
   std::wstring line = QuoteArgument(program);
   for (const std::string &argument : arguments)
-    line += L" " + QuoteArgument(Wide(argument));
+    line += L" " + QuoteArgument(test_support::ToW(std::filesystem::u8path(argument)));
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   auto open = [&inherit](const std::filesystem::path &path, DWORD access, DWORD how) {
     return CreateFileW(path.wstring().c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
