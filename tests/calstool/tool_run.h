@@ -99,10 +99,6 @@ inline bool RunProcess(const std::filesystem::path &dir, const std::wstring &pro
 }
 #endif
 
-#ifdef _WIN32
-constexpr int kShellTimeoutMs = 240 * 1000;
-#endif
-
 // Runs a shell command in dir.
 inline Run RunShell(const std::filesystem::path &dir, const std::string &command) {
   std::filesystem::path out = dir / ".run.out";
@@ -130,8 +126,9 @@ inline Run RunShell(const std::filesystem::path &dir, const std::string &command
   if (!RunProcess(dir, test_support::DosPathOf("/bin/sh"), {"-c", line}, spawn_out, spawn_err,
                   ignored))
     return run;
+  constexpr int kTimeoutMs = 240 * 1000;
   for (int waited_ms = 0; !std::filesystem::exists(status); waited_ms += 10) {
-    if (waited_ms > kShellTimeoutMs)
+    if (waited_ms > kTimeoutMs)
       return run;
     Sleep(10);
   }

@@ -28,7 +28,6 @@ public:
   // Moves to offset from the start (origin 0), the current position (1) or
   // the end (2); returns the new position. Throws ToolError.
   uint64_t Seek(int64_t offset, int origin);
-  uint64_t Tell() const { return position_; }
   // The offset just past the last byte written.
   uint64_t Size() const { return size_; }
   // Hands every byte to the stream and closes it, checking both.

@@ -3,7 +3,6 @@
 #include "tool_error.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstring>
 
 namespace calstool {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "byte_input.h"
-#include "page_attributes.h"
 #include "raster.h"
 #include "tiff_messages.h"
 
