@@ -1,7 +1,7 @@
 // The command line and the names on it.
-#include "command_line.h"
-#include "names.h"
-#include "tool_error.h"
+#include "commands/command_line.h"
+#include "io/names.h"
+#include "driver/tool_error.h"
 
 #include <gtest/gtest.h>
 

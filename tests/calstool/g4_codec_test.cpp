@@ -1,8 +1,8 @@
 // Group 4 coding through libtiff: what is encoded decodes to the same
 // rows, and coded data that is cut or damaged is an error, never a page.
-#include "g4_codec.h"
+#include "codec/g4_codec.h"
 #include "packed_rows.h"
-#include "tool_error.h"
+#include "driver/tool_error.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // that put a page in memory converts it with calstool's own functions, and
 // takes CALS output back from memory.
 #include "bitmap.h"
-#include "command_line.h"
-#include "convert.h"
-#include "tool_error.h"
+#include "commands/command_line.h"
+#include "commands/convert.h"
+#include "driver/tool_error.h"
 #include "zidedor/zidedor.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "bitmap.h"
-#include "raster.h"
+#include "raster/raster.h"
 
 #include <cstring>
 #include <vector>

@@ -1,6 +1,6 @@
 // Turning pages by quarter turns, banded so that little is held.
 #include "packed_rows.h"
-#include "rotation.h"
+#include "raster/rotation.h"
 
 #include <gtest/gtest.h>
 

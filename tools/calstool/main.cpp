@@ -1,11 +1,11 @@
 // calstool: the command-line host of the CALS driver.
-#include "command_line.h"
-#include "convert.h"
-#include "driver.h"
-#include "info.h"
-#include "tool_error.h"
-#include "usage.h"
-#include "wide_text.h"
+#include "commands/command_line.h"
+#include "commands/convert.h"
+#include "driver/driver.h"
+#include "commands/info.h"
+#include "driver/tool_error.h"
+#include "commands/usage.h"
+#include "io/wide_text.h"
 
 #include <cstdio>
 #include <exception>

@@ -1,0 +1,27 @@
+// The command line: which command, its options and its files.
+#pragma once
+
+#include "raster/pixel_limit.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace calstool {
+
+struct CommandLine {
+  enum class Command { Help, Version, Info, Convert };
+  Command command = Command::Help;
+  std::string help_topic;    // Help: "", "info" or "convert"
+  bool json = false;         // info --json
+  std::optional<int> dpi;    // convert --dpi
+  std::optional<int> rotate; // convert --rotate
+  uint64_t max_pixels = kDefaultMaxPixels; // convert --max-pixels
+  std::vector<std::string> files;
+};
+
+// Throws UsageError for a command line that cannot be carried out.
+CommandLine ParseCommandLine(int argc, const char *const *argv);
+
+} // namespace calstool

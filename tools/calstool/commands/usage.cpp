@@ -1,0 +1,117 @@
+#include "commands/usage.h"
+
+namespace calstool {
+
+namespace {
+
+constexpr const char kGeneral[] = R"(Usage: calstool COMMAND [OPTION]... FILE...
+
+Reads and writes CALS Type 1 raster files (a 2048-byte text header followed
+by CCITT Group 4 coded data) through the ruzivoz driver, which it loads from
+its own directory.
+
+Commands:
+  info [--json] IN...          show each CALS file's size, rotation,
+                               compression and amount of coded data
+  convert [OPTION]... IN OUT   convert between CALS and TIFF, PNG or PBM,
+                               or copy a CALS file
+  help [COMMAND]               show this help, or a command's help
+
+Options:
+  -h, --help     show help and exit (after a command: that command's help)
+      --version  show the versions of calstool and of the driver, and exit
+
+Files:
+  The format of each file is chosen by its ending: .cal, .cals or .ct1 for
+  CALS, .tif or .tiff for TIFF, .png for PNG, .pbm for PBM. An input may be a
+  local path, a file:// name, or an http:, https: or ftp: URL.
+
+Rotation:
+  A CALS header's "rorient: " record holds two numbers. The first is the pel
+  path: the direction in which a row's pixels run, in degrees counted
+  counter-clockwise from the positive x axis (000: pixels run east, 090:
+  north). The second is the line progression, counted counter-clockwise from
+  the pel path (270: rows advance clockwise of the pixels, that is down the
+  page for a pel path of 000). The page's rotation is the pel path.
+  To show a page upright, calstool turns the stored raster counter-clockwise
+  by its rotation: a page of rotation 90 is turned 90 degrees
+  counter-clockwise, 180 half round, 270 90 degrees clockwise. Writing
+  CALS, --rotate stores a page the other way round (see 'calstool help
+  convert'). The width and height that info shows are the stored raster's.
+
+Examples:
+  calstool info samples/drawing-a4-300dpi.cal
+  calstool convert samples/drawing-a4-300dpi.cal drawing.png
+  calstool convert scan.png scan.cal --dpi=200 --rotate=90
+  calstool convert https://example.org/sheet.cal sheet.tif
+
+Exit status: 0 on success, 1 when a file could not be read or written,
+2 for a command line that cannot be carried out.
+)";
+
+constexpr const char kInfo[] = R"(Usage: calstool info [--json] IN...
+
+Shows for each CALS file IN: the width and height of the stored raster in
+pixels, its rotation in degrees (see 'calstool --help'), its compression,
+and the number of coded bytes that follow the header.
+
+The driver does not read a file's density record ("rdensty: "): it reports
+300 dots per inch for every CALS file. info therefore shows no density.
+
+Options:
+      --json     print one JSON object per input, one per line
+  -h, --help     show this help and exit
+
+A file that cannot be read gets one line on standard error; the other files
+are still shown, and the exit status is 1.
+)";
+
+constexpr const char kConvert[] = R"(Usage: calstool convert [OPTION]... IN OUT
+
+Converts IN to OUT, the formats chosen by the file endings; one of the two
+must be a CALS file.
+
+  CALS to TIFF   a one-strip Group 4 TIFF holding the coded bytes unchanged
+                 (nothing is decoded), with the page's width, height,
+                 resolution and rotation (as the TIFF Orientation)
+  CALS to PNG    decoded and turned upright (see 'calstool --help'); a 1-bit
+                 grey PNG
+  CALS to PBM    decoded and turned upright; a raw (P4) PBM
+  CALS to CALS   read through one document and written through another: the
+                 coded data unchanged, with the same size and rotation
+  PNG, PBM or TIFF to CALS
+                 any bilevel or grey image (a TIFF in strips or tiles): grey
+                 is thresholded at the middle, coded in Group 4 and stored
+                 turned by --rotate. A TIFF Orientation that mirrors the
+                 image is undone on the pixels, since CALS records only a
+                 turn. A one-strip Group 4 TIFF (white 0) that is neither
+                 turned nor mirrored keeps its coded bytes unchanged.
+
+Options:
+      --dpi=N        the resolution written to OUT, 1 to 9999 dots per inch
+                     (default: the input's own, else 300; PBM has none). The
+                     driver reports 300 for every CALS file whatever its
+                     density record says, so give --dpi to write another.
+      --rotate=DEG   when writing CALS from PNG, PBM or TIFF: 0, 90, 180 or
+                     270. The upright input is stored turned DEG degrees
+                     clockwise, with DEG as the header's rotation, so that a
+                     reader that turns it back shows the input unchanged.
+                     Default: 0 (for a TIFF, the turn its Orientation gives).
+  -h, --help         show this help and exit
+
+OUT is written under a temporary name beside it and takes its own name only
+when the whole conversion succeeded: a failed conversion leaves no OUT behind
+and does not harm a file that was already there.
+)";
+
+} // namespace
+
+std::string HelpText(const std::string &topic) {
+  if (topic == "info")
+    return kInfo;
+  if (topic == "convert")
+    return kConvert;
+  return kGeneral;
+}
+
+} // namespace calstool

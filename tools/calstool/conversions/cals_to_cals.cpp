@@ -1,0 +1,19 @@
+#include "conversions/conversions.h"
+
+#include "cals/cals_writer.h"
+#include "conversions/coded_copy.h"
+#include "io/output_file.h"
+
+namespace calstool {
+
+void CalsToCals(const Driver &driver, CalsReader &reader, const PageAttributes &page,
+                const std::string &out) {
+  OutputTarget target(driver, out);
+  CalsWriter writer(driver, target.BeginWrite(), page, out);
+  CopyCoded(reader,
+            [&writer](const uint8_t *bytes, std::size_t size) { writer.Write(bytes, size); });
+  writer.Finish();
+  target.Commit();
+}
+
+} // namespace calstool

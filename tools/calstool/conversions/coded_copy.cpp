@@ -1,0 +1,19 @@
+#include "conversions/coded_copy.h"
+
+#include <vector>
+
+namespace calstool {
+
+namespace {
+
+constexpr std::size_t kChunk = 64 * 1024;
+
+} // namespace
+
+void CopyCoded(CalsReader &reader, const ByteSink &sink) {
+  std::vector<uint8_t> chunk(kChunk);
+  while (std::size_t got = reader.Read(chunk.data(), chunk.size()))
+    sink(chunk.data(), got);
+}
+
+} // namespace calstool

@@ -1,0 +1,29 @@
+// The conversions between CALS and the other formats, one per file. Each
+// reads its input, writes its output through an OutputTarget (so a failed
+// run leaves nothing behind) and throws ToolError on failure.
+#pragma once
+
+#include "cals/cals_reader.h"
+#include "commands/command_line.h"
+#include "driver/driver.h"
+#include "io/names.h"
+
+#include <string>
+
+namespace calstool {
+
+// CALS to a one-strip Group 4 TIFF holding the coded bytes unchanged.
+// page is the reader's attributes as the command line amends them.
+void CalsToTiff(const Driver &driver, CalsReader &reader, const PageAttributes &page,
+                const std::string &out);
+// CALS decoded and shown upright as a PNG or PBM (kind).
+void CalsToRaster(const Driver &driver, CalsReader &reader, const PageAttributes &page,
+                  FileKind kind, const std::string &out);
+// CALS copied through a second document: the coded data unchanged.
+void CalsToCals(const Driver &driver, CalsReader &reader, const PageAttributes &page,
+                const std::string &out);
+// A PNG, PBM or TIFF (in_kind) thresholded, coded in Group 4 and written as
+// CALS, turned as the command line says.
+void RasterToCals(const Driver &driver, const CommandLine &line, FileKind in_kind);
+
+} // namespace calstool

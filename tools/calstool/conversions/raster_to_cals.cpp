@@ -1,0 +1,86 @@
+#include "conversions/conversions.h"
+
+#include "cals/cals_writer.h"
+#include "codec/g4_codec.h"
+#include "conversions/coded_copy.h"
+#include "formats/pbm_file.h"
+#include "formats/png_file.h"
+#include "formats/tiff_file.h"
+#include "io/byte_input.h"
+#include "io/output_file.h"
+#include "raster/rotation.h"
+#include "raster/row_copy.h"
+
+#include <memory>
+
+namespace calstool {
+
+namespace {
+
+constexpr int32_t kDefaultDpi = 300;
+
+// A PNG, PBM or TIFF input: its rows, the turn that shows them upright, and
+// its resolution.
+struct RasterInput {
+  std::unique_ptr<RowSource> source;
+  TiffReader *tiff = nullptr; // the source, when it is a TIFF
+  int rotation = 0;
+  int32_t dots_per_inch = 0;
+};
+
+RasterInput OpenRaster(ByteInput &input, FileKind kind) {
+  RasterInput raster;
+  if (kind == FileKind::Png) {
+    auto png = std::make_unique<PngReader>(input);
+    raster.dots_per_inch = png->dots_per_inch();
+    raster.source = std::move(png);
+  } else if (kind == FileKind::Pbm) {
+    raster.source = std::make_unique<PbmReader>(input);
+  } else {
+    auto tiff = std::make_unique<TiffReader>(input);
+    raster.dots_per_inch = tiff->dots_per_inch();
+    raster.rotation = tiff->rotation();
+    raster.tiff = tiff.get();
+    raster.source = std::move(tiff);
+  }
+  return raster;
+}
+
+} // namespace
+
+void RasterToCals(const Driver &driver, const CommandLine &line, FileKind in_kind) {
+  const std::string &in = line.files[0];
+  const std::string &out = line.files[1];
+  ByteInput input(driver, in);
+  RasterInput raster = OpenRaster(input, in_kind);
+
+  // Upright is the input turned counter-clockwise by its own rotation; the
+  // CALS raster is upright turned clockwise by the header's rotation.
+  int rotation = line.rotate.value_or(raster.rotation);
+  int turn = (raster.rotation - rotation + 360) % 360;
+  TurnedSource stored(*raster.source, turn);
+
+  int32_t dpi = line.dpi.value_or(raster.dots_per_inch);
+  if (dpi < 1 || dpi > 9999)
+    dpi = kDefaultDpi;
+  PageAttributes page;
+  page.width = stored.width();
+  page.height = stored.height();
+  page.rotation = rotation;
+  page.resolution = Resolution{dpi, 1};
+
+  OutputTarget target(driver, out);
+  CalsWriter writer(driver, target.BeginWrite(), page, out);
+  ByteSink sink = [&writer](const uint8_t *bytes, std::size_t size) { writer.Write(bytes, size); };
+  if (raster.tiff != nullptr && raster.tiff->coded_as_cals() && turn == 0) {
+    raster.tiff->CopyCodedBytes(sink);
+  } else {
+    G4Encoder encoder(stored.width(), stored.height(), sink, out);
+    CopyRows(stored, [&encoder](const uint8_t *row) { encoder.WriteRow(row); });
+    encoder.Finish();
+  }
+  writer.Finish();
+  target.Commit();
+}
+
+} // namespace calstool

@@ -1,0 +1,78 @@
+#include "driver/tool_error.h"
+
+#include "ruzivoz/errors.h"
+#include "vezavoru/vezavoru.h"
+
+namespace calstool {
+
+namespace {
+
+struct CodeText {
+  int32_t code;
+  const char *name;
+  const char *words;
+};
+
+constexpr CodeText kCodes[] = {
+    {ERR_SHORT_TRANSFER, "ERR_SHORT_TRANSFER", "the file is shorter than expected"},
+    {ERR_BAD_FILE, "ERR_BAD_FILE", "not a CALS file"},
+    {ERR_NO_MEMORY, "ERR_NO_MEMORY", "out of memory"},
+    {ERR_INVALID_ARG, "ERR_INVALID_ARG", "a value was refused"},
+    {ERR_TAG_MISSING, "ERR_TAG_MISSING", "a required attribute is missing"},
+    {ERR_WRITE, "ERR_WRITE", "writing failed"},
+    {ERR_CLOSE, "ERR_CLOSE", "closing the file failed"},
+    {ERR_CREATE, "ERR_CREATE", "cannot create the file"},
+    {ERR_DISK_FULL, "ERR_DISK_FULL", "the disk is full"},
+    {ERR_BAD_HANDLE, "ERR_BAD_HANDLE", "an invalid stream handle"},
+    {ERR_ACCESS, "ERR_ACCESS", "permission denied"},
+    {ERR_NOT_FOUND, "ERR_NOT_FOUND", "no such file or directory"},
+    {ERR_OPEN, "ERR_OPEN", "cannot open it"},
+    {ERR_SEEK, "ERR_SEEK", "cannot move to a position in it"},
+    {ERR_UNSUPPORTED, "ERR_UNSUPPORTED", "the operation is not supported"},
+    {ERR_END_OF_DATA, "ERR_END_OF_DATA", "the data ended"},
+    {ERR_NO_RESOURCES, "ERR_NO_RESOURCES", "the system ran out of resources"},
+    {ERR_DELETE, "ERR_DELETE", "cannot delete the file"},
+    {ERR_LOCKED, "ERR_LOCKED", "the file is locked"},
+    {ERR_SHARING, "ERR_SHARING", "a sharing violation"},
+    {ERR_READ, "ERR_READ", "reading failed"},
+    {ERR_OLD_LIBRARY, "ERR_OLD_LIBRARY", "the tag library is older than the driver needs"},
+    {ERR_BAD_PAGE, "ERR_BAD_PAGE", "no such page"},
+    {ERR_TAG_NULL, "ERR_TAG_NULL", "a missing tag or list"},
+    {ERR_TAG_TYPE, "ERR_TAG_TYPE", "an attribute of the wrong type"},
+    {ERR_TAG_RANGE, "ERR_TAG_RANGE", "an attribute value out of range"},
+    {ERR_TAG_NO_VALUE, "ERR_TAG_NO_VALUE", "an attribute without a value"},
+    {ERR_TAG_IN_LIST, "ERR_TAG_IN_LIST", "an attribute already in a list"},
+    {ERR_TAG_NOT_IN_LIST, "ERR_TAG_NOT_IN_LIST", "an attribute not in the list"},
+};
+
+const CodeText *Find(int32_t code) {
+  for (const CodeText &entry : kCodes)
+    if (entry.code == code)
+      return &entry;
+  return nullptr;
+}
+
+} // namespace
+
+ToolError::ToolError(std::string subject, std::string problem, int32_t code)
+    : std::runtime_error(subject + ": " + WithCode(problem, code)), subject_(std::move(subject)),
+      problem_(std::move(problem)), code_(code) {}
+
+const char *CodeName(int32_t code) {
+  const CodeText *entry = Find(code);
+  return entry != nullptr ? entry->name : nullptr;
+}
+
+std::string CodeWords(int32_t code) {
+  const CodeText *entry = Find(code);
+  return entry != nullptr ? entry->words : "failed";
+}
+
+std::string WithCode(const std::string &problem, int32_t code) {
+  if (code == 0)
+    return problem;
+  const char *name = CodeName(code);
+  return problem + " (" + (name != nullptr ? name : "code") + ", " + std::to_string(code) + ")";
+}
+
+} // namespace calstool

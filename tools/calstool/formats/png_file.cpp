@@ -1,0 +1,290 @@
+#include "formats/png_file.h"
+
+#include "driver/tool_error.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace calstool {
+
+namespace {
+
+// Speed over the last percent of size: bilevel rows compress well anyway.
+constexpr int kCompressionLevel = 3;
+
+void OnError(png_structp png, png_const_charp message) {
+  auto failure = static_cast<PngFailure *>(png_get_error_ptr(png));
+  std::snprintf(failure->text, sizeof failure->text, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}
+
+// The guarded calls: each returns false when libpng failed inside it. They
+// hold nothing that a long jump out of them would leak.
+struct ReadSetup {
+  png_uint_32 width;
+  png_uint_32 height;
+  int channels;
+  bool bilevel; // 1-bit grey, read as it is with black as 1
+  int interlace;
+  png_uint_32 pixels_per_metre; // 0 when the file gives no resolution
+};
+
+bool GuardedReadInfo(png_structp png, png_infop info, ReadSetup *setup) {
+  if (setjmp(png_jmpbuf(png)))
+    return false;
+  png_read_info(png, info);
+  int depth = 0;
+  int colour = 0;
+  png_get_IHDR(png, info, &setup->width, &setup->height, &depth, &colour, &setup->interlace,
+               nullptr, nullptr);
+  setup->bilevel =
+      colour == PNG_COLOR_TYPE_GRAY && depth == 1 && png_get_valid(png, info, PNG_INFO_tRNS) == 0;
+  if (setup->bilevel)
+    png_set_invert_mono(png);
+  if (colour == PNG_COLOR_TYPE_PALETTE)
+    png_set_palette_to_rgb(png);
+  if (colour == PNG_COLOR_TYPE_GRAY && depth < 8 && !setup->bilevel)
+    png_set_expand_gray_1_2_4_to_8(png);
+  if (png_get_valid(png, info, PNG_INFO_tRNS))
+    png_set_tRNS_to_alpha(png);
+  if (depth == 16)
+    png_set_strip_16(png);
+  if ((colour & PNG_COLOR_MASK_COLOR) != 0)
+    png_set_rgb_to_gray_fixed(png, 1, -1, -1);
+  png_read_update_info(png, info);
+  setup->channels = png_get_channels(png, info);
+  png_uint_32 x = 0;
+  png_uint_32 y = 0;
+  int unit = 0;
+  setup->pixels_per_metre = 0;
+  if (png_get_pHYs(png, info, &x, &y, &unit) != 0 && unit == PNG_RESOLUTION_METER)
+    setup->pixels_per_metre = x;
+  return true;
+}
+
+bool GuardedReadRow(png_structp png, png_bytep row) {
+  if (setjmp(png_jmpbuf(png)))
+    return false;
+  png_read_row(png, row, nullptr);
+  return true;
+}
+
+bool GuardedWriteHeader(png_structp png, png_infop info, png_uint_32 width, png_uint_32 height,
+                        png_uint_32 pixels_per_metre) {
+  if (setjmp(png_jmpbuf(png)))
+    return false;
+  png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (pixels_per_metre != 0)
+    png_set_pHYs(png, info, pixels_per_metre, pixels_per_metre, PNG_RESOLUTION_METER);
+  png_set_compression_level(png, kCompressionLevel);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_write_info(png, info);
+  png_set_invert_mono(png); // PNG's 0 is black; ours is paper
+  return true;
+}
+
+bool GuardedWriteRow(png_structp png, png_const_bytep row) {
+  if (setjmp(png_jmpbuf(png)))
+    return false;
+  png_write_row(png, row);
+  return true;
+}
+
+bool GuardedWriteEnd(png_structp png, png_infop info) {
+  if (setjmp(png_jmpbuf(png)))
+    return false;
+  png_write_end(png, info);
+  return true;
+}
+
+} // namespace
+
+PngReader::PngReader(ByteInput &input) : input_(input) {
+  try {
+    Begin();
+  } catch (...) {
+    End(); // no destructor runs after a constructor throws
+    throw;
+  }
+}
+
+PngReader::~PngReader() { End(); }
+
+void PngReader::ReadData(png_structp png, png_bytep data, std::size_t length) {
+  auto self = static_cast<PngReader *>(png_get_io_ptr(png));
+  bool complete = false;
+  try {
+    complete = self->input_.Read(data, length) == length;
+  } catch (...) {
+    self->read_failure_ = std::current_exception();
+  }
+  if (!complete)
+    png_error(png, "the PNG data ends early");
+}
+
+void PngReader::Fail(const char *what) {
+  if (read_failure_)
+    std::rethrow_exception(read_failure_);
+  throw ToolError(input_.name(), std::string(what) + " (" + failure_.text + ")");
+}
+
+void PngReader::Begin() {
+  png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure_, &OnError, &OnWarning);
+  if (png_ == nullptr)
+    throw std::bad_alloc();
+  info_ = png_create_info_struct(png_);
+  if (info_ == nullptr)
+    throw std::bad_alloc();
+  png_set_read_fn(png_, this, &ReadData);
+  ReadSetup setup{};
+  if (!GuardedReadInfo(png_, info_, &setup))
+    Fail("not a readable PNG file");
+  width_ = setup.width;
+  height_ = setup.height;
+  channels_ = setup.channels;
+  bilevel_ = setup.bilevel;
+  interlaced_ = setup.interlace != PNG_INTERLACE_NONE;
+  dots_per_inch_ =
+      static_cast<int32_t>(std::lround(static_cast<double>(setup.pixels_per_metre) * 0.0254));
+  grey_.assign(bilevel_ ? RowBytes(width_)
+                        : static_cast<std::size_t>(width_) * static_cast<std::size_t>(channels_),
+               0);
+  if (interlaced_ && whole_.empty())
+    ReadInterlaced();
+}
+
+void PngReader::End() {
+  if (png_ != nullptr)
+    png_destroy_read_struct(&png_, info_ != nullptr ? &info_ : nullptr, nullptr);
+  png_ = nullptr;
+  info_ = nullptr;
+}
+
+void PngReader::Threshold(const uint8_t *grey, uint8_t *row, uint32_t pixels) const {
+  if (bilevel_) {
+    std::memcpy(row, grey, RowBytes(pixels));
+    ClearPadding(row, pixels);
+    return;
+  }
+  std::memset(row, 0, RowBytes(pixels));
+  for (uint32_t x = 0; x < pixels; ++x) {
+    unsigned level = grey[static_cast<std::size_t>(x) * static_cast<std::size_t>(channels_)];
+    if (channels_ == 2) { // over white paper
+      unsigned alpha = grey[static_cast<std::size_t>(x) * 2 + 1];
+      level = (level * alpha + 255 * (255 - alpha) + 127) / 255;
+    }
+    if (level < 128)
+      row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+  }
+}
+
+// Adam7 sends a page in seven passes over it: the page is gathered whole,
+// one bit per pixel, before its first row can go out.
+void PngReader::ReadInterlaced() {
+  std::size_t bytes = RowBytes(width_);
+  whole_.assign(bytes * height_, 0);
+  std::vector<uint8_t> pass_row(bytes);
+  for (int pass = 0; pass < 7; ++pass) {
+    uint32_t columns = PNG_PASS_COLS(width_, pass);
+    uint32_t rows = PNG_PASS_ROWS(height_, pass);
+    if (columns == 0 || rows == 0)
+      continue;
+    for (uint32_t r = 0; r < rows; ++r) {
+      if (!GuardedReadRow(png_, grey_.data()))
+        Fail("the PNG data is damaged or cut short");
+      Threshold(grey_.data(), pass_row.data(), columns);
+      uint8_t *row = whole_.data() + PNG_ROW_FROM_PASS_ROW(r, pass) * bytes;
+      for (uint32_t i = 0; i < columns; ++i) {
+        if ((pass_row[i / 8] & (0x80 >> (i % 8))) == 0)
+          continue;
+        uint32_t x = PNG_COL_FROM_PASS_COL(i, pass);
+        row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      }
+    }
+  }
+}
+
+void PngReader::ReadRow(uint8_t *row) {
+  if (next_row_ >= height_)
+    throw ToolError(input_.name(), "read past the last row");
+  if (interlaced_) {
+    std::size_t bytes = RowBytes(width_);
+    std::memcpy(row, whole_.data() + next_row_ * bytes, bytes);
+  } else {
+    if (!GuardedReadRow(png_, grey_.data()))
+      Fail("the PNG data is damaged or cut short");
+    Threshold(grey_.data(), row, width_);
+  }
+  ++next_row_;
+}
+
+void PngReader::Restart() {
+  next_row_ = 0;
+  if (interlaced_)
+    return;
+  End();
+  input_.Seek(0);
+  Begin();
+}
+
+PngWriter::PngWriter(ByteOutput &output, uint32_t width, uint32_t height, int32_t dpi,
+                     std::string subject)
+    : output_(output), subject_(std::move(subject)) {
+  png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure_, &OnError, &OnWarning);
+  if (png_ == nullptr)
+    throw std::bad_alloc();
+  info_ = png_create_info_struct(png_);
+  if (info_ == nullptr) {
+    png_destroy_write_struct(&png_, nullptr);
+    throw std::bad_alloc();
+  }
+  png_set_write_fn(png_, this, &WriteData, &FlushData);
+  auto pixels_per_metre = static_cast<png_uint_32>(dpi > 0 ? std::lround(dpi / 0.0254) : 0);
+  if (!GuardedWriteHeader(png_, info_, width, height, pixels_per_metre)) {
+    png_destroy_write_struct(&png_, &info_); // no destructor runs after a constructor throws
+    png_ = nullptr;
+    Fail("cannot write the PNG header");
+  }
+}
+
+PngWriter::~PngWriter() {
+  if (png_ != nullptr)
+    png_destroy_write_struct(&png_, info_ != nullptr ? &info_ : nullptr);
+}
+
+void PngWriter::WriteData(png_structp png, png_bytep data, std::size_t length) {
+  auto self = static_cast<PngWriter *>(png_get_io_ptr(png));
+  try {
+    self->output_.Write(data, length);
+    return;
+  } catch (...) {
+    self->write_failure_ = std::current_exception();
+  }
+  png_error(png, "writing failed");
+}
+
+// The output is flushed once, when it is closed.
+void PngWriter::FlushData(png_structp) {}
+
+void PngWriter::Fail(const char *what) {
+  if (write_failure_)
+    std::rethrow_exception(write_failure_);
+  throw ToolError(subject_, std::string(what) + " (" + failure_.text + ")");
+}
+
+void PngWriter::WriteRow(const uint8_t *row) {
+  if (!GuardedWriteRow(png_, row))
+    Fail("writing the PNG failed");
+}
+
+void PngWriter::Finish() {
+  if (!GuardedWriteEnd(png_, info_))
+    Fail("writing the PNG failed");
+}
+
+} // namespace calstool

@@ -1,0 +1,89 @@
+// PNG files through libpng. Any PNG is read (palette, grey, colour, alpha,
+// 1 to 16 bits) and thresholded to ink at the middle grey; what is written
+// is a 1-bit grey PNG, row by row.
+#pragma once
+
+#include "io/byte_input.h"
+#include "io/byte_output.h"
+#include "raster/raster.h"
+
+#include <exception>
+#include <png.h>
+#include <string>
+#include <vector>
+
+namespace calstool {
+
+// libpng's failures come back as this text (libpng leaves a failing call
+// with a long jump, which the calls that can fail are wrapped against).
+struct PngFailure {
+  char text[256] = {};
+};
+
+class PngReader : public RowSource {
+public:
+  // Reads the header; throws ToolError about the input's name.
+  explicit PngReader(ByteInput &input);
+  ~PngReader() override;
+  PngReader(const PngReader &) = delete;
+  PngReader &operator=(const PngReader &) = delete;
+
+  uint32_t width() const override { return width_; }
+  uint32_t height() const override { return height_; }
+  void ReadRow(uint8_t *row) override;
+  void Restart() override;
+  // The resolution the file gives, in whole dots per inch; 0 when none.
+  int32_t dots_per_inch() const { return dots_per_inch_; }
+
+private:
+  static void ReadData(png_structp png, png_bytep data, std::size_t length);
+  void Begin();
+  void End();
+  void ReadInterlaced();
+  [[noreturn]] void Fail(const char *what);
+  void Threshold(const uint8_t *grey, uint8_t *row, uint32_t pixels) const;
+
+  ByteInput &input_;
+  PngFailure failure_;
+  std::exception_ptr read_failure_;
+  png_structp png_ = nullptr;
+  png_infop info_ = nullptr;
+  uint32_t width_ = 0;
+  uint32_t height_ = 0;
+  int channels_ = 1;     // after the transforms: grey, or grey and alpha
+  bool bilevel_ = false; // a 1-bit grey file: its rows are ink bits already
+  bool interlaced_ = false;
+  int32_t dots_per_inch_ = 0;
+  std::vector<uint8_t> grey_;
+  std::vector<uint8_t> whole_; // an interlaced page, which only comes whole
+  uint32_t next_row_ = 0;
+};
+
+class PngWriter {
+public:
+  // Writes the header to output (dpi 0: no resolution); errors are told
+  // about subject.
+  PngWriter(ByteOutput &output, uint32_t width, uint32_t height, int32_t dpi,
+            std::string subject);
+  ~PngWriter();
+  PngWriter(const PngWriter &) = delete;
+  PngWriter &operator=(const PngWriter &) = delete;
+
+  void WriteRow(const uint8_t *row);
+  void Finish();
+
+private:
+  static void WriteData(png_structp png, png_bytep data, std::size_t length);
+  static void FlushData(png_structp png);
+  [[noreturn]] void Fail(const char *what);
+
+  ByteOutput &output_;
+  std::string subject_;
+  PngFailure failure_;
+  std::exception_ptr write_failure_;
+  png_structp png_ = nullptr;
+  png_infop info_ = nullptr;
+  std::vector<uint8_t> row_;
+};
+
+} // namespace calstool

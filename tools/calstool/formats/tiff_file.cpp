@@ -1,0 +1,281 @@
+#include "formats/tiff_file.h"
+
+#include "raster/rotation.h"
+#include "driver/tool_error.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace calstool {
+
+namespace {
+
+constexpr std::size_t kCopyChunk = 64 * 1024;
+// Most bytes one tile and a row of tiles may take together: a damaged
+// directory cannot make the reader reserve more.
+constexpr uint64_t kMaxTileRowBytes = 256 * 1024 * 1024;
+
+} // namespace
+
+uint16_t TiffOrientationOfRotation(int rotation) {
+  switch (rotation) {
+  case 90: return ORIENTATION_LEFTBOT; // row 0 at the left, column 0 at the bottom
+  case 180: return ORIENTATION_BOTRIGHT;
+  case 270: return ORIENTATION_RIGHTTOP; // row 0 at the right, column 0 at the top
+  default: return ORIENTATION_TOPLEFT;
+  }
+}
+
+// Mirrored back, TOPRIGHT is upright and BOTLEFT is half turned; LEFTTOP
+// then has row 0 at the left and column 0 at the bottom, as LEFTBOT, and
+// RIGHTBOT row 0 at the right and column 0 at the top, as RIGHTTOP.
+TiffPlacement PlacementOfTiffOrientation(uint16_t orientation) {
+  switch (orientation) {
+  case ORIENTATION_TOPRIGHT: return {true, 0};
+  case ORIENTATION_BOTRIGHT: return {false, 180};
+  case ORIENTATION_BOTLEFT: return {true, 180};
+  case ORIENTATION_LEFTTOP: return {true, 90};
+  case ORIENTATION_RIGHTTOP: return {false, 270};
+  case ORIENTATION_RIGHTBOT: return {true, 270};
+  case ORIENTATION_LEFTBOT: return {false, 90};
+  default: return {false, 0};
+  }
+}
+
+TiffReader::TiffReader(ByteInput &input) : input_(input) {
+  tiff_ = TIFFClientOpenExt(input_.name().c_str(), "rm", this, &ReadProc, &WriteProc, &SeekProc,
+                            &CloseProc, &SizeProc, &MapProc, &UnmapProc, messages_.options());
+  if (tiff_ == nullptr) {
+    if (read_failure_)
+      std::rethrow_exception(read_failure_);
+    throw ToolError(input_.name(), "not a readable TIFF file (" + messages_.first() + ")");
+  }
+  try {
+    ReadDirectory();
+  } catch (...) {
+    TIFFClose(tiff_); // no destructor runs after a constructor throws
+    throw;
+  }
+}
+
+TiffReader::~TiffReader() { TIFFClose(tiff_); }
+
+void TiffReader::Fail(const std::string &problem) {
+  if (read_failure_)
+    std::rethrow_exception(read_failure_);
+  throw ToolError(input_.name(), problem);
+}
+
+void TiffReader::FailDamaged(uint32_t y) {
+  Fail("the TIFF data is damaged or cut short at row " + std::to_string(y + 1) + " of " +
+       std::to_string(height_) + " (" + messages_.first() + ")");
+}
+
+void TiffReader::ReadDirectory() {
+  uint16_t samples = 1;
+  uint16_t photometric = 0;
+  uint16_t compression = COMPRESSION_NONE;
+  uint16_t fill_order = FILLORDER_MSB2LSB;
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  uint32_t group4_options = 0;
+  TIFFGetField(tiff_, TIFFTAG_IMAGEWIDTH, &width_);
+  TIFFGetField(tiff_, TIFFTAG_IMAGELENGTH, &height_);
+  TIFFGetFieldDefaulted(tiff_, TIFFTAG_BITSPERSAMPLE, &bits_);
+  TIFFGetFieldDefaulted(tiff_, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tiff_, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetFieldDefaulted(tiff_, TIFFTAG_FILLORDER, &fill_order);
+  TIFFGetFieldDefaulted(tiff_, TIFFTAG_ORIENTATION, &orientation);
+  if (TIFFGetField(tiff_, TIFFTAG_PHOTOMETRIC, &photometric) != 1)
+    Fail("the TIFF file does not say whether 0 is white or black");
+  if (compression == COMPRESSION_CCITTFAX4)
+    TIFFGetField(tiff_, TIFFTAG_GROUP4OPTIONS, &group4_options);
+
+  if (width_ == 0 || height_ == 0)
+    Fail("the TIFF image has no pixels");
+  bool grey = photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK;
+  bool depth_known = bits_ == 1 || bits_ == 2 || bits_ == 4 || bits_ == 8 || bits_ == 16;
+  if (!grey || samples != 1 || !depth_known)
+    Fail("not a bilevel or grey TIFF (it has " + std::to_string(samples) + " sample(s) of " +
+         std::to_string(bits_) + " bit(s), photometric " + std::to_string(photometric) + ")");
+  placement_ = PlacementOfTiffOrientation(orientation);
+  white_is_zero_ = photometric == PHOTOMETRIC_MINISWHITE;
+  tiled_ = TIFFIsTiled(tiff_) != 0;
+  // libtiff counts a tiled image as one strip.
+  coded_as_cals_ = compression == COMPRESSION_CCITTFAX4 && !tiled_ &&
+                   TIFFNumberOfStrips(tiff_) == 1 && bits_ == 1 && white_is_zero_ &&
+                   fill_order == FILLORDER_MSB2LSB && group4_options == 0 && !placement_.mirrored;
+
+  float resolution = 0;
+  uint16_t unit = RESUNIT_INCH;
+  if (TIFFGetField(tiff_, TIFFTAG_XRESOLUTION, &resolution) == 1 && resolution > 0) {
+    TIFFGetFieldDefaulted(tiff_, TIFFTAG_RESOLUTIONUNIT, &unit);
+    double per_inch = unit == RESUNIT_CENTIMETER ? resolution * 2.54 : resolution;
+    if (unit != RESUNIT_NONE && per_inch < 1e6)
+      dots_per_inch_ = static_cast<int32_t>(std::lround(per_inch));
+  }
+  tmsize_t scanline = TIFFScanlineSize(tiff_);
+  if (scanline <= 0)
+    Fail("the TIFF rows have no size");
+  scanline_bytes_ = static_cast<std::size_t>(scanline);
+  if (placement_.mirrored)
+    mirrored_.assign(RowBytes(width_), 0);
+  if (tiled_)
+    PrepareTiles();
+  else
+    scanline_.assign(scanline_bytes_, 0);
+}
+
+void TiffReader::PrepareTiles() {
+  TIFFGetField(tiff_, TIFFTAG_TILEWIDTH, &tile_width_);
+  TIFFGetField(tiff_, TIFFTAG_TILELENGTH, &tile_length_);
+  uint64_t tile_bytes = TIFFTileSize64(tiff_);
+  if (tile_width_ == 0 || tile_length_ == 0 || tile_bytes == 0)
+    Fail("the TIFF tiles have no size");
+  // Tiles are laid side by side a byte at a time.
+  if (uint64_t{tile_width_} * bits_ % 8 != 0)
+    Fail("TIFF tiles " + std::to_string(tile_width_) + " pixels wide do not end on a whole " +
+         "byte (not supported)");
+  tile_row_bytes_ = static_cast<std::size_t>(TIFFTileRowSize64(tiff_));
+  uint64_t band_bytes = uint64_t{std::min(tile_length_, height_)} * scanline_bytes_;
+  if (tile_bytes > kMaxTileRowBytes || band_bytes > kMaxTileRowBytes - tile_bytes)
+    Fail("the TIFF tiles are too large to read a row of them at a time (" +
+         std::to_string(tile_width_) + " x " + std::to_string(tile_length_) + ")");
+  tile_.assign(static_cast<std::size_t>(tile_bytes), 0);
+  tile_rows_.assign(static_cast<std::size_t>(band_bytes), 0);
+}
+
+void TiffReader::ReadRow(uint8_t *row) {
+  if (next_row_ >= height_)
+    throw ToolError(input_.name(), "read past the last row");
+  const uint8_t *samples = StoredRow(next_row_);
+  if (placement_.mirrored) {
+    PackSamples(samples, mirrored_.data());
+    MirrorRow(mirrored_.data(), row, width_);
+  } else {
+    PackSamples(samples, row);
+  }
+  ++next_row_;
+}
+
+const uint8_t *TiffReader::StoredRow(uint32_t y) {
+  if (tiled_) {
+    uint32_t top = y - y % tile_length_;
+    if (!tile_rows_loaded_ || top != tile_rows_top_)
+      LoadTileRow(top);
+    return tile_rows_.data() + static_cast<std::size_t>(y - top) * scanline_bytes_;
+  }
+  messages_.Clear();
+  int result = TIFFReadScanline(tiff_, scanline_.data(), y, 0);
+  if (result < 0 || messages_.has_error() || messages_.has_warning())
+    FailDamaged(y);
+  return scanline_.data();
+}
+
+// Each tile's rows go to their place in the image's rows; the padding of
+// the tiles at the right and at the bottom is left out.
+void TiffReader::LoadTileRow(uint32_t top) {
+  tile_rows_loaded_ = false; // until every tile of the row is in
+  uint32_t rows = std::min(tile_length_, height_ - top);
+  for (uint32_t x = 0; x < width_; x += tile_width_) {
+    messages_.Clear();
+    tmsize_t result = TIFFReadTile(tiff_, tile_.data(), x, top, 0, 0);
+    if (result < 0 || messages_.has_error() || messages_.has_warning())
+      FailDamaged(top);
+    std::size_t offset = static_cast<std::size_t>(x / tile_width_) * tile_row_bytes_;
+    std::size_t bytes = std::min(tile_row_bytes_, scanline_bytes_ - offset);
+    for (uint32_t r = 0; r < rows; ++r)
+      std::memcpy(tile_rows_.data() + static_cast<std::size_t>(r) * scanline_bytes_ + offset,
+                  tile_.data() + static_cast<std::size_t>(r) * tile_row_bytes_, bytes);
+  }
+  tile_rows_top_ = top;
+  tile_rows_loaded_ = true;
+}
+
+void TiffReader::PackSamples(const uint8_t *samples, uint8_t *row) const {
+  std::size_t bytes = RowBytes(width_);
+  if (bits_ == 1) {
+    for (std::size_t i = 0; i < bytes; ++i)
+      row[i] = white_is_zero_ ? samples[i] : static_cast<uint8_t>(~samples[i]);
+  } else {
+    // Ink where the grey is darker than the middle.
+    std::memset(row, 0, bytes);
+    unsigned top = (1u << bits_) - 1;
+    for (uint32_t x = 0; x < width_; ++x) {
+      unsigned level;
+      if (bits_ == 16) {
+        uint16_t sample;
+        std::memcpy(&sample, samples + static_cast<std::size_t>(x) * 2, 2);
+        level = sample;
+      } else {
+        std::size_t bit = static_cast<std::size_t>(x) * bits_;
+        level = (samples[bit / 8] >> (8 - bits_ - bit % 8)) & top;
+      }
+      unsigned brightness = white_is_zero_ ? top - level : level;
+      if (brightness * 2 < top + 1)
+        row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    }
+  }
+  ClearPadding(row, width_);
+}
+
+void TiffReader::CopyCodedBytes(const std::function<void(const uint8_t *, std::size_t)> &sink) {
+  uint64_t offset = TIFFGetStrileOffset(tiff_, 0);
+  uint64_t count = TIFFGetStrileByteCount(tiff_, 0);
+  if (count == 0 || offset + count > input_.Size())
+    Fail("the TIFF strip lies outside the file");
+  input_.Seek(offset);
+  std::vector<uint8_t> chunk(kCopyChunk);
+  while (count > 0) {
+    std::size_t piece = static_cast<std::size_t>(std::min<uint64_t>(count, chunk.size()));
+    if (input_.Read(chunk.data(), piece) != piece)
+      Fail("the TIFF strip ends early");
+    sink(chunk.data(), piece);
+    count -= piece;
+  }
+}
+
+tmsize_t TiffReader::ReadProc(thandle_t self, void *buffer, tmsize_t size) {
+  auto reader = static_cast<TiffReader *>(self);
+  try {
+    return static_cast<tmsize_t>(reader->input_.Read(buffer, static_cast<std::size_t>(size)));
+  } catch (...) {
+    reader->read_failure_ = std::current_exception();
+    return -1;
+  }
+}
+
+tmsize_t TiffReader::WriteProc(thandle_t, void *, tmsize_t) { return -1; }
+
+toff_t TiffReader::SeekProc(thandle_t self, toff_t offset, int whence) {
+  auto reader = static_cast<TiffReader *>(self);
+  try {
+    uint64_t base = whence == SEEK_SET   ? 0
+                    : whence == SEEK_CUR ? reader->input_.Tell()
+                                         : reader->input_.Size();
+    uint64_t target = base + offset;
+    reader->input_.Seek(target);
+    return target;
+  } catch (...) {
+    reader->read_failure_ = std::current_exception();
+    return static_cast<toff_t>(-1);
+  }
+}
+
+int TiffReader::CloseProc(thandle_t) { return 0; }
+
+toff_t TiffReader::SizeProc(thandle_t self) {
+  auto reader = static_cast<TiffReader *>(self);
+  try {
+    return reader->input_.Size();
+  } catch (...) {
+    reader->read_failure_ = std::current_exception();
+    return 0;
+  }
+}
+
+int TiffReader::MapProc(thandle_t, void **, toff_t *) { return 0; }
+
+void TiffReader::UnmapProc(thandle_t, void *, toff_t) {}
+
+} // namespace calstool

@@ -1,0 +1,92 @@
+#include "io/byte_output.h"
+
+#include "ruzivoz/errors.h"
+#include "driver/tool_error.h"
+#include "io/wide_text.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace calstool {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr uint64_t kLargestOffset = INT32_MAX; // stream positions are 32-bit
+
+// Read and write access, not read-only, replacing an existing file.
+constexpr int32_t kCreateAfresh = 0;
+
+} // namespace
+
+ByteOutput::ByteOutput(const Driver &driver, const std::string &name, std::string subject)
+    : subject_(std::move(subject)), io_(driver.streams()) {
+  buffer_.reserve(kBufferSize);
+  WString wide = WideFromUtf8(name, subject_);
+  int32_t handle = io_.create(wide.c_str(), 0, OPEN_PARAM_DEFAULT, nullptr, kCreateAfresh);
+  if (handle <= 0) {
+    int32_t code = handle < 0 ? handle : ERR_CREATE;
+    throw ToolError(subject_, "cannot create it: " + CodeWords(code), code);
+  }
+  handle_ = handle;
+}
+
+ByteOutput::~ByteOutput() {
+  if (handle_ > 0)
+    io_.close(handle_);
+}
+
+void ByteOutput::Fail(const std::string &problem, int32_t code) {
+  throw ToolError(subject_, problem + ": " + CodeWords(code), code);
+}
+
+void ByteOutput::Flush() {
+  if (buffer_.empty())
+    return;
+  int32_t result = io_.write(handle_, buffer_.data(), static_cast<int32_t>(buffer_.size()));
+  buffer_.clear();
+  if (result < 0)
+    Fail("writing failed", result);
+}
+
+void ByteOutput::Write(const void *bytes, std::size_t size) {
+  if (size > kLargestOffset - std::min(position_, kLargestOffset))
+    Fail("the output would pass 2 GiB, which is out of reach", ERR_DISK_FULL);
+  auto from = static_cast<const uint8_t *>(bytes);
+  if (buffer_.size() + size > kBufferSize)
+    Flush();
+  if (size >= kBufferSize) {
+    int32_t result = io_.write(handle_, from, static_cast<int32_t>(size));
+    if (result < 0)
+      Fail("writing failed", result);
+  } else {
+    buffer_.insert(buffer_.end(), from, from + size);
+  }
+  position_ += size;
+  size_ = std::max(size_, position_);
+}
+
+uint64_t ByteOutput::Seek(int64_t offset, int origin) {
+  int64_t base = origin == 0 ? 0 : origin == 1 ? static_cast<int64_t>(position_)
+                                               : static_cast<int64_t>(size_);
+  int64_t target = base + offset;
+  if (target < 0 || static_cast<uint64_t>(target) > kLargestOffset)
+    Fail("cannot move to a position in it", ERR_SEEK);
+  Flush();
+  int32_t landed = io_.seek(handle_, static_cast<int32_t>(target), 0);
+  if (landed != target)
+    Fail("cannot move to a position in it", landed < 0 ? landed : ERR_SEEK);
+  position_ = static_cast<uint64_t>(target);
+  return position_;
+}
+
+void ByteOutput::Close() {
+  Flush();
+  int32_t handle = handle_;
+  handle_ = 0;
+  int32_t result = io_.close(handle);
+  if (result < 0)
+    Fail("writing failed", result);
+}
+
+} // namespace calstool

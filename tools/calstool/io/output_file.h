@@ -1,0 +1,47 @@
+// Where a conversion's output goes. A local file is written under a
+// temporary name beside it and takes its own name only at Commit(); when
+// the target goes without a Commit() the temporary file is removed, so a
+// failed run never leaves a file that looks finished, nor harms the file
+// that was there before. Names that the driver routes elsewhere ("mem:...")
+// are written in place and removed again when the run fails; URLs are
+// refused, as the driver cannot write them.
+#pragma once
+
+#include "io/byte_output.h"
+#include "driver/driver.h"
+
+#include <memory>
+#include <string>
+
+namespace calstool {
+
+class OutputTarget {
+public:
+  // Throws ToolError for a name that cannot be written.
+  OutputTarget(const Driver &driver, std::string name);
+  ~OutputTarget();
+  OutputTarget(const OutputTarget &) = delete;
+  OutputTarget &operator=(const OutputTarget &) = delete;
+
+  const std::string &name() const { return name_; }
+  // The name to write to until Commit() (the temporary path for a local
+  // file, the name itself otherwise), for a writer that opens it itself.
+  const std::string &BeginWrite();
+  // The output created afresh under the name BeginWrite() gives; the target
+  // keeps it and closes it at Commit(). Throws ToolError.
+  ByteOutput &OpenBytes();
+  // Closes what OpenBytes gave, checking that every byte reached the file,
+  // and gives a local file its name. Throws ToolError.
+  void Commit();
+
+private:
+  const Driver &driver_;
+  std::string name_;
+  bool local_;
+  std::string write_name_;
+  std::unique_ptr<ByteOutput> bytes_;
+  bool begun_ = false;
+  bool committed_ = false;
+};
+
+} // namespace calstool
