@@ -19,7 +19,7 @@ void FromCals(const Driver &driver, const CommandLine &line, FileKind out_kind) 
   switch (out_kind) {
   case FileKind::Tiff: CalsToTiff(driver, reader, page, out); break;
   case FileKind::Png:
-  case FileKind::Pbm: CalsToRaster(driver, reader, page, out_kind, out); break;
+  case FileKind::Pbm: CalsToRaster(driver, reader, page, out_kind, line.max_pixels, out); break;
   case FileKind::Cals: CalsToCals(driver, reader, page, out); break;
   case FileKind::Unknown: break;
   }

@@ -5,6 +5,8 @@
 #include "formats/pbm_file.h"
 #include "formats/png_file.h"
 #include "io/output_file.h"
+#include "raster/mirrored_source.h"
+#include "raster/pixel_limit.h"
 #include "raster/rotation.h"
 #include "raster/row_copy.h"
 
@@ -23,9 +25,12 @@ CodedData ReadCoded(CalsReader &reader) {
 } // namespace
 
 void CalsToRaster(const Driver &driver, CalsReader &reader, const PageAttributes &page,
-                  FileKind kind, const std::string &out) {
+                  FileKind kind, uint64_t max_pixels, const std::string &out) {
+  CheckPixelLimit(page.width, page.height, max_pixels, reader.name());
   G4Decoder decoder(ReadCoded(reader), page.width, page.height, reader.name());
-  TurnedSource upright(decoder, page.rotation);
+  MirroredSource mirrored(decoder);
+  RowSource &stored = page.layout.mirrored ? static_cast<RowSource &>(mirrored) : decoder;
+  TurnedSource upright(stored, page.layout.turn);
   OutputTarget target(driver, out);
   ByteOutput &output = target.OpenBytes();
   if (kind == FileKind::Png) {

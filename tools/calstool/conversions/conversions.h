@@ -16,9 +16,10 @@ namespace calstool {
 // page is the reader's attributes as the command line amends them.
 void CalsToTiff(const Driver &driver, CalsReader &reader, const PageAttributes &page,
                 const std::string &out);
-// CALS decoded and shown upright as a PNG or PBM (kind).
+// CALS decoded and shown upright (as page.layout says) as a PNG or PBM
+// (kind); a page of more than max_pixels is refused before decoding.
 void CalsToRaster(const Driver &driver, CalsReader &reader, const PageAttributes &page,
-                  FileKind kind, const std::string &out);
+                  FileKind kind, uint64_t max_pixels, const std::string &out);
 // CALS copied through a second document: the coded data unchanged.
 void CalsToCals(const Driver &driver, CalsReader &reader, const PageAttributes &page,
                 const std::string &out);

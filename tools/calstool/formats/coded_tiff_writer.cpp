@@ -24,7 +24,7 @@ CodedTiffWriter::CodedTiffWriter(ByteOutput &output, const PageAttributes &attri
             TIFFSetField(tiff_, TIFFTAG_ROWSPERSTRIP, attributes.height) == 1 &&
             TIFFSetField(tiff_, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == 1 &&
             TIFFSetField(tiff_, TIFFTAG_ORIENTATION,
-                         TiffOrientationOfRotation(attributes.rotation)) == 1 &&
+                         TiffOrientationOfLayout(attributes.layout)) == 1 &&
             TIFFSetField(tiff_, TIFFTAG_XRESOLUTION, resolution) == 1 &&
             TIFFSetField(tiff_, TIFFTAG_YRESOLUTION, resolution) == 1 &&
             TIFFSetField(tiff_, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) == 1;

@@ -18,29 +18,32 @@ constexpr uint64_t kMaxTileRowBytes = 256 * 1024 * 1024;
 
 } // namespace
 
-uint16_t TiffOrientationOfRotation(int rotation) {
-  switch (rotation) {
-  case 90: return ORIENTATION_LEFTBOT; // row 0 at the left, column 0 at the bottom
-  case 180: return ORIENTATION_BOTRIGHT;
-  case 270: return ORIENTATION_RIGHTTOP; // row 0 at the right, column 0 at the top
-  default: return ORIENTATION_TOPLEFT;
-  }
+// Each layout mirrors (or not) and then turns counter-clockwise. Mirrored
+// back, TOPRIGHT is upright and BOTLEFT is half turned; LEFTTOP then has
+// row 0 at the left and column 0 at the bottom, as LEFTBOT, and RIGHTBOT
+// row 0 at the right and column 0 at the top, as RIGHTTOP.
+constexpr struct {
+  uint16_t orientation;
+  Layout layout;
+} kOrientations[] = {
+    {ORIENTATION_TOPLEFT, {false, 0}},   {ORIENTATION_TOPRIGHT, {true, 0}},
+    {ORIENTATION_BOTRIGHT, {false, 180}}, {ORIENTATION_BOTLEFT, {true, 180}},
+    {ORIENTATION_LEFTTOP, {true, 90}},   {ORIENTATION_RIGHTTOP, {false, 270}},
+    {ORIENTATION_RIGHTBOT, {true, 270}}, {ORIENTATION_LEFTBOT, {false, 90}},
+};
+
+uint16_t TiffOrientationOfLayout(const Layout &layout) {
+  for (const auto &entry : kOrientations)
+    if (entry.layout == layout)
+      return entry.orientation;
+  return ORIENTATION_TOPLEFT;
 }
 
-// Mirrored back, TOPRIGHT is upright and BOTLEFT is half turned; LEFTTOP
-// then has row 0 at the left and column 0 at the bottom, as LEFTBOT, and
-// RIGHTBOT row 0 at the right and column 0 at the top, as RIGHTTOP.
-TiffPlacement PlacementOfTiffOrientation(uint16_t orientation) {
-  switch (orientation) {
-  case ORIENTATION_TOPRIGHT: return {true, 0};
-  case ORIENTATION_BOTRIGHT: return {false, 180};
-  case ORIENTATION_BOTLEFT: return {true, 180};
-  case ORIENTATION_LEFTTOP: return {true, 90};
-  case ORIENTATION_RIGHTTOP: return {false, 270};
-  case ORIENTATION_RIGHTBOT: return {true, 270};
-  case ORIENTATION_LEFTBOT: return {false, 90};
-  default: return {false, 0};
-  }
+Layout LayoutOfTiffOrientation(uint16_t orientation) {
+  for (const auto &entry : kOrientations)
+    if (entry.orientation == orientation)
+      return entry.layout;
+  return Layout{};
 }
 
 TiffReader::TiffReader(ByteInput &input) : input_(input) {
@@ -98,7 +101,7 @@ void TiffReader::ReadDirectory() {
   if (!grey || samples != 1 || !depth_known)
     Fail("not a bilevel or grey TIFF (it has " + std::to_string(samples) + " sample(s) of " +
          std::to_string(bits_) + " bit(s), photometric " + std::to_string(photometric) + ")");
-  placement_ = PlacementOfTiffOrientation(orientation);
+  placement_ = LayoutOfTiffOrientation(orientation);
   white_is_zero_ = photometric == PHOTOMETRIC_MINISWHITE;
   tiled_ = TIFFIsTiled(tiff_) != 0;
   // libtiff counts a tiled image as one strip.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "io/byte_input.h"
+#include "raster/layout.h"
 #include "raster/raster.h"
 #include "formats/tiff_messages.h"
 
@@ -15,13 +16,6 @@
 #include <vector>
 
 namespace calstool {
-
-// How a TIFF Orientation shows the stored raster: each row mirrored left to
-// right when mirrored is set, then turned counter-clockwise by rotation.
-struct TiffPlacement {
-  bool mirrored = false;
-  int rotation = 0;
-};
 
 class TiffReader : public RowSource {
 public:
@@ -41,7 +35,7 @@ public:
   int32_t dots_per_inch() const { return dots_per_inch_; }
   // The counter-clockwise turn that shows the rows ReadRow gives upright,
   // from the file's Orientation (a mirrored one's rows come mirrored back).
-  int rotation() const { return placement_.rotation; }
+  int rotation() const { return placement_.turn; }
   // True when the image is one strip of Group 4 data that a CALS page can
   // hold unchanged: white is 0, bits in the usual order, no options, not
   // mirrored.
@@ -77,7 +71,7 @@ private:
   uint32_t height_ = 0;
   uint16_t bits_ = 1;
   bool white_is_zero_ = true;
-  TiffPlacement placement_;
+  Layout placement_;
   int32_t dots_per_inch_ = 0;
   bool coded_as_cals_ = false;
   std::size_t scanline_bytes_ = 0; // of one stored row
@@ -97,12 +91,11 @@ private:
   bool tile_rows_loaded_ = false;
 };
 
-// The TIFF Orientation for a counter-clockwise turn that shows the raster
-// upright.
-uint16_t TiffOrientationOfRotation(int rotation);
+// The TIFF Orientation that shows a raster of this layout upright.
+uint16_t TiffOrientationOfLayout(const Layout &layout);
 // How an Orientation places the stored raster. libtiff keeps only 1 to 8
 // (it refuses any other value and leaves the default); any other is taken
 // as 1.
-TiffPlacement PlacementOfTiffOrientation(uint16_t orientation);
+Layout LayoutOfTiffOrientation(uint16_t orientation);
 
 } // namespace calstool
