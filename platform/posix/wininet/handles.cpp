@@ -29,7 +29,7 @@ public:
   }
 
   // The object is released outside the lock: the last reference to a
-  // resource may free many megabytes.
+  // resource closes its file, which may free gigabytes of disk.
   bool Close(HINTERNET handle) {
     std::shared_ptr<InternetObject> closed;
     std::lock_guard<std::mutex> lock(mutex_);

@@ -8,6 +8,7 @@
 #include "wininet_api.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -28,7 +29,7 @@ struct OpenResource : InternetObject {
   explicit OpenResource(Resource data) : data(std::move(data)) {}
   const Resource data;
   std::mutex mutex; // guards position
-  std::size_t position = 0;
+  uint64_t position = 0;
 };
 
 // Registers an object; returns its new handle, or null when none can be had.

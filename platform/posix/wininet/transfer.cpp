@@ -9,18 +9,12 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <new>
 
 namespace wininet {
 
 namespace {
 
 constexpr int kMaxRedirects = 10;
-constexpr long kConnectTimeoutSeconds = 30;
-// A transfer that moves less than a byte a second for this long is given up.
-constexpr long kStallSeconds = 60;
-// Positions in a resource are 32-bit.
-constexpr std::size_t kMaxResourceBytes = INT32_MAX;
 constexpr const char kCaFileVariable[] = "RUZIVOZ_WININET_CA_FILE";
 
 bool GlobalInit() {
@@ -35,25 +29,31 @@ struct EasyDeleter {
 };
 using EasyPtr = std::unique_ptr<CURL, EasyDeleter>;
 
+// Where the body of a transfer goes. Only the body of a resource is kept:
+// that of a redirect or of an HTTP error ends the transfer at its first
+// byte, since only its status counts.
 struct Body {
-  std::string bytes;
-  bool too_large = false;
+  CURL *easy = nullptr;
+  bool has_status = false; // http: or https:, whose status is known before the body
+  uint64_t max_bytes = 0;
+  std::unique_ptr<ResourceFile> file;
+  DWORD error = 0;         // why the body ended the transfer, when it did
 };
 
 size_t Collect(char *data, size_t size, size_t count, void *target) {
   Body *body = static_cast<Body *>(target);
   size_t length = size * count;
-  if (length > kMaxResourceBytes - body->bytes.size()) {
-    body->too_large = true;
-    return 0; // anything but length ends the transfer
+  if (body->has_status) {
+    long status = 0;
+    curl_easy_getinfo(body->easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status >= 300)
+      return 0; // anything but length ends the transfer
   }
-  try {
-    body->bytes.append(data, length);
-  } catch (const std::bad_alloc &) {
-    body->too_large = true;
+  if (length > body->max_bytes - body->file->size()) {
+    body->error = ERROR_FILE_TOO_LARGE;
     return 0;
   }
-  return length;
+  return body->file->Append(data, length, body->error) ? length : 0;
 }
 
 DWORD ErrorOf(CURLcode code) {
@@ -64,6 +64,8 @@ DWORD ErrorOf(CURLcode code) {
   case CURLE_COULDNT_RESOLVE_HOST: return ERROR_INTERNET_NAME_NOT_RESOLVED;
   case CURLE_COULDNT_CONNECT: return ERROR_INTERNET_CANNOT_CONNECT;
   case CURLE_OPERATION_TIMEDOUT: return ERROR_INTERNET_TIMEOUT;
+  case CURLE_FILESIZE_EXCEEDED: return ERROR_FILE_TOO_LARGE;
+  case CURLE_PARTIAL_FILE: return ERROR_INTERNET_CONNECTION_RESET;
   case CURLE_PEER_FAILED_VERIFICATION:
   case CURLE_SSL_CACERT_BADFILE: return ERROR_INTERNET_INVALID_CA;
   case CURLE_REMOTE_FILE_NOT_FOUND: return ERROR_INTERNET_ITEM_NOT_FOUND;
@@ -79,13 +81,16 @@ DWORD ErrorOfStatus(long status) {
                                                          : ERROR_INTERNET_ITEM_NOT_FOUND;
 }
 
-void Configure(CURL *easy, const ConnectionSettings &settings, Body *body) {
+void Configure(CURL *easy, const ConnectionSettings &settings, const TransferLimits &limits,
+               Body *body) {
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, limits.connect_seconds);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, kMinBytesPerSecond);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, limits.stall_seconds);
+  // A length announced past the limit fails before any of the body comes.
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes));
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   if (const char *ca_file = std::getenv(kCaFileVariable); ca_file != nullptr && *ca_file != 0)
@@ -102,10 +107,19 @@ void Configure(CURL *easy, const ConnectionSettings &settings, Body *body) {
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, body);
 }
 
+// Whether the transfer reached a server at all: a timeout then is one of
+// the transfer, not of the connection.
+bool Connected(CURL *easy) {
+  curl_off_t connect_time = 0;
+  return curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connect_time) == CURLE_OK &&
+         connect_time > 0;
+}
+
 } // namespace
 
 FetchResult Fetch(const std::string &url, const ConnectionSettings &settings) {
   FetchResult result;
+  result.limits = CurrentLimits();
   if (!GlobalInit()) {
     result.error = ERROR_INTERNET_INTERNAL_ERROR;
     return result;
@@ -116,7 +130,12 @@ FetchResult Fetch(const std::string &url, const ConnectionSettings &settings) {
     return result;
   }
   Body body;
-  Configure(easy.get(), settings, &body);
+  body.easy = easy.get();
+  body.max_bytes = result.limits.max_bytes;
+  body.file = ResourceFile::Create(result.error);
+  if (!body.file)
+    return result;
+  Configure(easy.get(), settings, result.limits, &body);
 
   std::string current = url;
   std::string previous_scheme;
@@ -130,20 +149,25 @@ FetchResult Fetch(const std::string &url, const ConnectionSettings &settings) {
       result.error = ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR;
       return result;
     }
-    body.bytes.clear();
+    body.has_status = scheme != "ftp";
     curl_easy_setopt(easy.get(), CURLOPT_URL, current.c_str());
     CURLcode code = curl_easy_perform(easy.get());
-    if (body.too_large) {
-      result.error = ERROR_NOT_ENOUGH_MEMORY;
-      return result;
-    }
-    if (code != CURLE_OK) {
-      result.error = ErrorOf(code);
+    result.connected = result.connected || Connected(easy.get());
+    if (body.error != 0) {
+      result.error = body.error;
       return result;
     }
     long status = 0;
-    if (scheme != "ftp")
+    if (body.has_status)
       curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
+    result.http_status = status;
+    // A body cut short on purpose leaves the status to tell what happened.
+    bool status_decides =
+        body.has_status && code == CURLE_WRITE_ERROR && (status < 200 || status >= 300);
+    if (code != CURLE_OK && !status_decides) {
+      result.error = ErrorOf(code);
+      return result;
+    }
     if (status >= 300 && status < 400) {
       char *location = nullptr;
       curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &location);
@@ -156,12 +180,12 @@ FetchResult Fetch(const std::string &url, const ConnectionSettings &settings) {
       current = *next;
       continue;
     }
-    if (status >= 400) {
+    if (status >= 400 || status_decides) {
       result.error = ErrorOfStatus(status);
       return result;
     }
     result.final_url = current;
-    result.resource = std::make_shared<const std::string>(std::move(body.bytes));
+    result.resource = std::move(body.file);
     return result;
   }
   result.error = ERROR_HTTP_REDIRECT_FAILED; // too many redirects

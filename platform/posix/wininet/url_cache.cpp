@@ -1,71 +1,67 @@
 #include "url_cache.h"
 
-#include <cstddef>
-#include <list>
-#include <mutex>
-#include <unordered_map>
+#include <algorithm>
+#include <new>
 
 namespace wininet {
 
-namespace {
-
-constexpr std::size_t kLimitBytes = std::size_t(256) << 20;
-
-class UrlCache {
-public:
-  void Store(const std::string &url, const Resource &resource) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Remove(url);
-    order_.push_back(url);
-    try {
-      entries_[url] = Entry{resource, std::prev(order_.end())};
-    } catch (...) {
-      order_.pop_back();
-      throw;
-    }
-    bytes_ += resource->size();
-    while (bytes_ > kLimitBytes && order_.size() > 1) {
-      std::string oldest = order_.front();
-      Remove(oldest);
-    }
+void UrlCache::Store(const std::vector<std::string> &urls, const Resource &resource) {
+  std::list<Entry> fresh;
+  fresh.push_back(Entry{resource, urls});
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const std::string &url : urls)
+    Forget(url);
+  order_.splice(order_.end(), fresh);
+  Place entry = std::prev(order_.end());
+  bytes_ += resource->size();
+  try {
+    for (const std::string &url : urls)
+      places_[url] = entry;
+  } catch (const std::bad_alloc &) {
+    Remove(entry);
+    throw;
   }
-
-  Resource Find(const std::string &url) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto found = entries_.find(url);
-    return found == entries_.end() ? nullptr : found->second.resource;
-  }
-
-private:
-  struct Entry {
-    Resource resource;
-    std::list<std::string>::iterator age; // place in order_
-  };
-
-  void Remove(const std::string &url) {
-    auto found = entries_.find(url);
-    if (found == entries_.end())
-      return;
-    bytes_ -= found->second.resource->size();
-    order_.erase(found->second.age);
-    entries_.erase(found);
-  }
-
-  std::mutex mutex_;
-  std::unordered_map<std::string, Entry> entries_;
-  std::list<std::string> order_; // oldest first
-  std::size_t bytes_ = 0;
-};
-
-UrlCache &Cache() {
-  static UrlCache cache;
-  return cache;
+  while (bytes_ > limit_bytes_ && order_.size() > 1)
+    Remove(order_.begin());
 }
 
-} // namespace
+Resource UrlCache::Find(const std::string &url) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto found = places_.find(url);
+  return found == places_.end() ? nullptr : found->second->resource;
+}
 
-void CacheStore(const std::string &url, const Resource &resource) { Cache().Store(url, resource); }
+uint64_t UrlCache::bytes() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return bytes_;
+}
 
-Resource CacheFind(const std::string &url) { return Cache().Find(url); }
+// The URL names nothing any more; a resource left without names leaves.
+void UrlCache::Forget(const std::string &url) {
+  auto found = places_.find(url);
+  if (found == places_.end())
+    return;
+  Place entry = found->second;
+  places_.erase(found);
+  std::vector<std::string> &names = entry->urls;
+  names.erase(std::remove(names.begin(), names.end(), url), names.end());
+  if (names.empty())
+    Remove(entry);
+}
+
+void UrlCache::Remove(Place entry) {
+  for (const std::string &url : entry->urls) {
+    auto found = places_.find(url);
+    if (found != places_.end() && found->second == entry)
+      places_.erase(found);
+  }
+  bytes_ -= entry->resource->size();
+  order_.erase(entry);
+}
+
+UrlCache &ProcessCache() {
+  static UrlCache cache(uint64_t(256) << 20);
+  return cache;
+}
 
 } // namespace wininet

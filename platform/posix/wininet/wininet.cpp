@@ -4,14 +4,16 @@
 #include "handles.h"
 #include "posix/internal.h"
 #include "transfer.h"
+#include "transfer_limits.h"
 #include "url_cache.h"
 #include "url_text.h"
 #include "wininet_api.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 using namespace wininet;
 
@@ -46,23 +48,42 @@ HINTERNET IssueOrFail(std::shared_ptr<InternetObject> object) {
   return handle != nullptr ? handle : Fail(ERROR_NOT_ENOUGH_MEMORY);
 }
 
+// Why the last online open of this thread failed, until it is taken or
+// the thread opens a URL again.
+thread_local std::optional<WinInetFetchFailure> last_fetch_failure;
+
+WinInetFetchFailure FailureOf(const FetchResult &fetched) {
+  WinInetFetchFailure failure{};
+  failure.error = fetched.error;
+  failure.http_status = static_cast<DWORD>(fetched.http_status);
+  failure.connected = fetched.connected ? TRUE : FALSE;
+  failure.connect_timeout_seconds = static_cast<DWORD>(fetched.limits.connect_seconds);
+  failure.stall_timeout_seconds = static_cast<DWORD>(fetched.limits.stall_seconds);
+  failure.min_bytes_per_second = static_cast<DWORD>(kMinBytesPerSecond);
+  failure.max_bytes = fetched.limits.max_bytes;
+  return failure;
+}
+
 // The resource an open URL handle serves: from the cache only for an
 // offline open, else fetched now and kept in the cache.
 Resource OpenResourceOf(const Session &session, const std::string &url, DWORD flags) {
+  last_fetch_failure.reset();
   if (session.offline || (flags & INTERNET_FLAG_OFFLINE) != 0) {
-    Resource cached = CacheFind(url);
+    Resource cached = ProcessCache().Find(url);
     if (!cached)
       SetLastError(ERROR_FILE_NOT_FOUND);
     return cached;
   }
   FetchResult fetched = Fetch(url, session.settings);
   if (fetched.error != 0) {
+    last_fetch_failure = FailureOf(fetched);
     SetLastError(fetched.error);
     return nullptr;
   }
-  CacheStore(url, fetched.resource);
+  std::vector<std::string> names{url};
   if (fetched.final_url != url)
-    CacheStore(fetched.final_url, fetched.resource);
+    names.push_back(fetched.final_url);
+  ProcessCache().Store(names, fetched.resource);
   return fetched.resource;
 }
 
@@ -119,9 +140,12 @@ BOOL WINAPI InternetReadFile(HINTERNET file, LPVOID buffer, DWORD count, LPDWORD
   if (!open)
     return FALSE;
   std::lock_guard<std::mutex> lock(open->mutex);
-  std::size_t length = std::min<std::size_t>(count, open->data->size() - open->position);
-  if (length != 0)
-    std::memcpy(buffer, open->data->data() + open->position, length);
+  std::size_t length = 0;
+  DWORD error = 0;
+  if (!open->data->ReadAt(open->position, buffer, count, length, error)) {
+    SetLastError(error);
+    return FALSE;
+  }
   open->position += length;
   *delivered = static_cast<DWORD>(length);
   return TRUE;
@@ -150,7 +174,7 @@ DWORD WINAPI InternetSetFilePointer(HINTERNET file, LONG distance, LPVOID reserv
     SetLastError(ERROR_NEGATIVE_SEEK);
     return INVALID_SET_FILE_POINTER;
   }
-  open->position = static_cast<std::size_t>(std::min(target, size));
+  open->position = static_cast<uint64_t>(std::min(target, size));
   return static_cast<DWORD>(open->position); // resources stay below 2^31 bytes
 }
 
@@ -192,3 +216,11 @@ BOOL WINAPI InternetCombineUrlW(LPCWSTR base, LPCWSTR relative, LPWSTR buffer, L
 }
 
 DWORD WINAPI WinInetLiveHandleCount() { return static_cast<DWORD>(LiveHandles()); }
+
+BOOL WINAPI WinInetTakeFetchFailure(WinInetFetchFailure *failure) {
+  if (failure == nullptr || !last_fetch_failure)
+    return FALSE;
+  *failure = *last_fetch_failure;
+  last_fetch_failure.reset();
+  return TRUE;
+}

@@ -16,9 +16,20 @@
 //   http: is refused. An HTTP status of 400 or more fails the open. TLS
 //   certificates and host names are verified. Additional headers and the
 //   flags other than INTERNET_FLAG_OFFLINE are accepted and ignored.
-// - The cache lives in this process's memory only: nothing is written to
-//   disk, so nothing fetched by one process is ever served to another. When
-//   it holds more than 256 MiB, the oldest resources leave it first.
+// - Transfers are bounded. A server not reached within the connect timeout,
+//   or a transfer that moves less than 1024 bytes a second for the stall
+//   timeout, fails the open with ERROR_INTERNET_TIMEOUT. A resource larger
+//   than the largest allowed fails it with ERROR_FILE_TOO_LARGE, before its
+//   body when its announced length says so, else when the bytes pass the
+//   limit. A connection that closes before the announced end fails it with
+//   ERROR_INTERNET_CONNECTION_RESET. Each is 30 s and 2^31 - 1 bytes unless
+//   the environment says otherwise (transfer_limits.h names the variables).
+// - The body goes to a temporary file without a name as it comes, never
+//   into memory: the memory a transfer takes does not follow the size of the
+//   resource or what its server claims. The cache holds such files for the
+//   life of the process; no other process can open them, and the system
+//   frees them when the process ends. When the cache holds more than
+//   256 MiB, the oldest resources leave it first; the newest always stays.
 // - InternetReadFile delivers the count asked for unless the end comes
 //   first; at the end it succeeds with 0 bytes.
 // - InternetSetFilePointer moves within the resource (methods 0, 1, 2); a
@@ -53,6 +64,12 @@ typedef uintptr_t DWORD_PTR;
 // Flags of InternetOpenW and InternetOpenUrlW.
 #define INTERNET_FLAG_OFFLINE 0x01000000u
 
+// A system error number that the opens report: the resource is larger than
+// the largest one fetched.
+#ifndef ERROR_FILE_TOO_LARGE
+#define ERROR_FILE_TOO_LARGE 223u
+#endif
+
 // WinINet's own error numbers (GetLastError), among those of the system.
 #define ERROR_INTERNET_TIMEOUT 12002u
 #define ERROR_INTERNET_INTERNAL_ERROR 12004u
@@ -63,6 +80,7 @@ typedef uintptr_t DWORD_PTR;
 #define ERROR_INTERNET_ITEM_NOT_FOUND 12028u
 #define ERROR_INTERNET_CANNOT_CONNECT 12029u
 #define ERROR_INTERNET_CONNECTION_ABORTED 12030u
+#define ERROR_INTERNET_CONNECTION_RESET 12031u
 #define ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR 12040u
 #define ERROR_INTERNET_INVALID_CA 12045u
 #define ERROR_HTTP_REDIRECT_FAILED 12156u
@@ -89,3 +107,23 @@ WININET_API BOOL WINAPI InternetCombineUrlW(LPCWSTR base, LPCWSTR relative, LPWS
 // Not a WinINet call: the number of handles this module has issued and not
 // yet closed, so that tests can see that every handle was closed.
 WININET_API DWORD WINAPI WinInetLiveHandleCount();
+
+// Not a WinINet call: why an open failed, which a program cannot learn
+// from the driver. The driver reports every failed open of a URL with one
+// code, and the last error of the thread is its own and is overwritten by
+// then; this record is kept by this module for the thread that opened.
+typedef struct WinInetFetchFailure {
+  DWORD error;                   // the last error the open reported
+  DWORD http_status;             // the last HTTP status received, 0 for none
+  BOOL connected;                // whether a server was reached
+  DWORD connect_timeout_seconds; // the limits the transfer ran under
+  DWORD stall_timeout_seconds;
+  DWORD min_bytes_per_second;
+  uint64_t max_bytes;
+} WinInetFetchFailure;
+
+// Not a WinINet call: fills failure and returns TRUE when the last
+// InternetOpenUrlW of the calling thread was an online one that failed, and
+// forgets it; FALSE when that open succeeded or was served by the cache, or
+// the failure was taken already.
+WININET_API BOOL WINAPI WinInetTakeFetchFailure(WinInetFetchFailure *failure);
