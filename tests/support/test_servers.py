@@ -10,8 +10,15 @@ test certificate authority, DIR/ca.pem), https_untrusted (a self-signed
 certificate that nothing trusts) and ftp (anonymous, read-only). DIR/servers.txt
 holds one "name base-url" line for each, and a line "down base-url" for a
 port where nothing listens. The HTTP servers also answer
-/redirect?to=URL with a 302 to URL and /status/N with status N. Left
-running, the servers stop by themselves after an hour.
+/redirect?to=URL with a 302 to URL and /status/N with status N, and
+misbehave on purpose at these paths, each for at most a minute and only
+until the client leaves:
+    /endless     a body without end, as fast as it can be taken
+    /claims/N    a Content-Length of N, then nothing
+    /drip        a Content-Length of 1000, then one byte a second
+    /stall       a Content-Length of 1000, 10 bytes, then nothing
+    /cut         a Content-Length of 100000, 1000 bytes, then the end
+Left running, the servers stop by themselves after an hour.
 
 Needs Debian's python3-pyftpdlib and openssl: run it with /usr/bin/python3.
 """
@@ -19,6 +26,7 @@ import functools
 import http.server
 import logging
 import os
+import select
 import shutil
 import signal
 import socket
@@ -30,6 +38,7 @@ import time
 import urllib.parse
 
 LIFETIME_SECONDS = 3600
+MISBEHAVE_SECONDS = 60
 START_TIMEOUT_SECONDS = 30
 HOST = "127.0.0.1"
 
@@ -52,8 +61,66 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_header("Content-Length", str(len(body)))
             self.end_headers()
             self.wfile.write(body)
+        elif parts.path in MISBEHAVIOURS or parts.path.startswith("/claims/"):
+            self.misbehave(parts.path)
         else:
             super().do_GET()
+
+    def misbehave(self, path):
+        """Answers one of the misbehaving paths, for at most
+        MISBEHAVE_SECONDS; a client that leaves ends it sooner."""
+        deadline = time.monotonic() + MISBEHAVE_SECONDS
+        if path.startswith("/claims/"):
+            length, action = int(path[len("/claims/"):]), "hold"
+        else:
+            length, action = MISBEHAVIOURS[path]
+        self.send_response(200)
+        if length is not None:
+            self.send_header("Content-Length", str(length))
+        self.end_headers()
+        try:
+            if action == "flood":
+                block = bytes(1 << 20)
+                while time.monotonic() < deadline:
+                    self.wfile.write(block)
+            elif action == "drip":
+                while time.monotonic() < deadline and self.client_waits(1.0):
+                    self.wfile.write(b"x")
+                    self.wfile.flush()
+            elif action in ("stall", "hold"):
+                if action == "stall":
+                    self.wfile.write(bytes(10))
+                    self.wfile.flush()
+                while time.monotonic() < deadline and self.client_waits(1.0):
+                    pass
+            elif action == "cut":
+                self.wfile.write(bytes(1000))
+        except OSError:
+            pass  # the client left
+        self.close_connection = True
+
+    def client_waits(self, seconds):
+        """Waits up to seconds; False once the client has closed its end."""
+        readable, _, _ = select.select([self.connection], [], [], seconds)
+        if readable:
+            try:
+                # Below TLS, if any: only whether the peer closed counts.
+                data = socket.socket.recv(self.connection, 1, socket.MSG_PEEK)
+            except OSError:
+                return False
+            if not data:
+                return False
+            time.sleep(seconds)  # bytes the client sent: none are expected
+        return True
+
+
+# Path: (announced length or None, what follows the headers).
+MISBEHAVIOURS = {
+    "/endless": (None, "flood"),
+    "/drip": (1000, "drip"),
+    "/stall": (1000, "stall"),
+    "/cut": (100000, "cut"),
+}
 
 
 def openssl(*args):

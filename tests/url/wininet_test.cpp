@@ -1,13 +1,17 @@
 // Our WinINet layer for POSIX systems on its own, against the local
 // servers: URL combination, the process cache behind offline handles,
 // which fetches succeed (schemes, redirects, statuses, certificates),
-// reading and positioning, and checked handles.
+// servers that misbehave, reading and positioning, and checked handles.
 #include "temp_dir.h"
 #include "test_servers.h"
+#include "url_cache.h"
 #include "wininet.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,6 +73,28 @@ std::string Pattern(std::size_t size, uint32_t seed) {
   }
   return bytes;
 }
+
+// An environment variable set for one scope, then as it was.
+class ScopedVariable {
+public:
+  ScopedVariable(const char *name, const std::string &value) : name_(name) {
+    if (const char *old = std::getenv(name))
+      old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+  ScopedVariable(const ScopedVariable &) = delete;
+  ScopedVariable &operator=(const ScopedVariable &) = delete;
+
+private:
+  const char *name_;
+  std::optional<std::string> old_;
+};
 
 class WinInetLayer : public ::testing::Test {
 protected:
@@ -243,6 +269,73 @@ TEST_F(WinInetLayer, OnlyHttpHttpsAndFtpAreFetchedAlsoAcrossRedirects) {
   }
 }
 
+TEST_F(WinInetLayer, MisbehavingServersFailInBoundedTimeWithTheReasonKept) {
+  ScopedVariable stall("RUZIVOZ_WININET_STALL_TIMEOUT", "1");
+  ScopedVariable largest("RUZIVOZ_WININET_MAX_BYTES", std::to_string(1 << 20));
+  const std::string at_limit = Serve(Pattern(1 << 20, 5), "at-limit");
+  const std::string past_limit = Serve(Pattern((1 << 20) + 1, 6), "past-limit");
+  const struct {
+    std::string url;
+    DWORD error;
+    DWORD http_status;
+    bool connected;
+  } cases[] = {
+      {servers_->Url("http", "endless"), ERROR_FILE_TOO_LARGE, 200, true},
+      {servers_->Url("http", "claims/2000000000"), ERROR_FILE_TOO_LARGE, 200, true},
+      {servers_->Url("http", past_limit), ERROR_FILE_TOO_LARGE, 200, true},
+      {servers_->Url("ftp", past_limit), ERROR_FILE_TOO_LARGE, 0, true},
+      {servers_->Url("http", "drip"), ERROR_INTERNET_TIMEOUT, 200, true},
+      {servers_->Url("http", "stall"), ERROR_INTERNET_TIMEOUT, 200, true},
+      {servers_->Url("http", "cut"), ERROR_INTERNET_CONNECTION_RESET, 200, true},
+      {servers_->Url("http", "status/404"), ERROR_INTERNET_ITEM_NOT_FOUND, 404, true},
+      {servers_->Url("down", "x.bin"), ERROR_INTERNET_CANNOT_CONNECT, 0, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.url);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(OpenUrl(online_, c.url), nullptr);
+    EXPECT_EQ(GetLastError(), c.error);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    WinInetFetchFailure failure{};
+    ASSERT_TRUE(WinInetTakeFetchFailure(&failure));
+    EXPECT_EQ(failure.error, c.error);
+    EXPECT_EQ(failure.http_status, c.http_status);
+    EXPECT_EQ(failure.connected != FALSE, c.connected);
+    EXPECT_EQ(failure.stall_timeout_seconds, 1u);
+    EXPECT_EQ(failure.connect_timeout_seconds, 30u);
+    EXPECT_EQ(failure.max_bytes, uint64_t(1) << 20);
+    EXPECT_FALSE(WinInetTakeFetchFailure(&failure)); // taken once
+    EXPECT_EQ(OpenUrl(offline_, c.url), nullptr);     // nothing was cached
+  }
+  // A resource of the largest size is fetched, and then no failure is kept.
+  for (const char *scheme : {"http", "ftp"}) {
+    Handle fine(OpenUrl(online_, servers_->Url(scheme, at_limit)));
+    ASSERT_TRUE(fine) << scheme;
+    EXPECT_EQ(ReadAll(fine.get()).size(), std::size_t(1) << 20);
+    WinInetFetchFailure failure{};
+    EXPECT_FALSE(WinInetTakeFetchFailure(&failure));
+  }
+}
+
+TEST_F(WinInetLayer, BodiesAreHeldInFilesWithoutAName) {
+  test_support::TempDir temporary;
+  const std::string data = Pattern(300000, 7);
+  const std::string url = servers_->Url("http", Serve(data));
+  {
+    ScopedVariable directory("TMPDIR", temporary.path().string());
+    Handle file(OpenUrl(online_, url));
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
+    EXPECT_TRUE(ReadAll(file.get()) == data);
+  }
+  ScopedVariable missing("TMPDIR", (temporary / "missing").string());
+  EXPECT_EQ(OpenUrl(online_, url), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_CANNOT_MAKE);
+  Handle cached(OpenUrl(offline_, url)); // the first fetch stays served
+  ASSERT_TRUE(cached);
+  EXPECT_TRUE(ReadAll(cached.get()) == data);
+}
+
 TEST_F(WinInetLayer, CertificatesAndHostNamesAreVerified) {
   const std::string name = Serve("secret");
   Handle trusted(OpenUrl(online_, servers_->Url("https", name)));
@@ -355,6 +448,52 @@ TEST_F(WinInetLayer, ThreadsFetchAndReadAtTheSameTime) {
   for (std::thread &thread : threads)
     thread.join();
   EXPECT_EQ(matched, std::vector<int>(kThreads, 3));
+}
+
+// The cache's limit, with resources of a few bytes standing for large ones.
+wininet::Resource ResourceOf(std::size_t size) {
+  DWORD error = 0;
+  std::unique_ptr<wininet::ResourceFile> file = wininet::ResourceFile::Create(error);
+  EXPECT_TRUE(file) << error;
+  if (file) {
+    EXPECT_TRUE(file->Append(std::string(size, 'x').data(), size, error)) << error;
+  }
+  return file;
+}
+
+TEST(WinInetCache, TheOldestLeaveFirstAndAResourceCountsOnceUnderAllItsNames) {
+  wininet::UrlCache cache(100);
+  wininet::Resource first = ResourceOf(40);
+  wininet::Resource redirected = ResourceOf(55);
+  cache.Store({"u:first"}, first);
+  cache.Store({"u:asked", "u:served"}, redirected);
+  EXPECT_EQ(cache.bytes(), 95u);
+  EXPECT_EQ(cache.Find("u:first"), first);
+  EXPECT_EQ(cache.Find("u:asked"), redirected);
+  EXPECT_EQ(cache.Find("u:served"), redirected);
+
+  // Replacing what one name holds leaves the resource under its other name.
+  wininet::Resource again = ResourceOf(30);
+  cache.Store({"u:asked"}, again);
+  EXPECT_EQ(cache.Find("u:served"), redirected);
+  EXPECT_EQ(cache.Find("u:first"), nullptr); // 40 + 55 + 30 > 100: the oldest went
+  EXPECT_EQ(cache.bytes(), 85u);
+
+  // The newest stays, also when it alone passes the limit.
+  wininet::Resource large = ResourceOf(150);
+  cache.Store({"u:large", "u:large-served"}, large);
+  EXPECT_EQ(cache.Find("u:large"), large);
+  EXPECT_EQ(cache.Find("u:large-served"), large);
+  EXPECT_EQ(cache.Find("u:served"), nullptr);
+  EXPECT_EQ(cache.Find("u:asked"), nullptr);
+  EXPECT_EQ(cache.bytes(), 150u);
+  // A handle that holds a resource the cache let go still reads it.
+  char byte = 0;
+  std::size_t delivered = 0;
+  DWORD error = 0;
+  EXPECT_TRUE(first->ReadAt(39, &byte, 10, delivered, error));
+  EXPECT_EQ(delivered, 1u);
+  EXPECT_EQ(byte, 'x');
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "resource_file.h"
 
 #include "posix/internal.h"
+#include "wininet_api.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -38,7 +39,7 @@ int OpenNamelessFile(const std::string &directory) {
 std::unique_ptr<ResourceFile> ResourceFile::Create(DWORD &error) {
   int descriptor = OpenNamelessFile(TemporaryDirectory());
   if (descriptor < 0) {
-    error = posix_layer::Win32ErrorFromErrno(errno);
+    error = errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL : ERROR_CANNOT_MAKE;
     return nullptr;
   }
   return std::unique_ptr<ResourceFile>(new ResourceFile(descriptor));

@@ -15,8 +15,8 @@ namespace wininet {
 
 class ResourceFile {
 public:
-  // An empty file in $TMPDIR, or /tmp. Null with error set (a Win32 error)
-  // when none can be made.
+  // An empty file in $TMPDIR, or /tmp. Null with error set when none can
+  // be made: ERROR_DISK_FULL when the disk is full, else ERROR_CANNOT_MAKE.
   static std::unique_ptr<ResourceFile> Create(DWORD &error);
   ~ResourceFile();
   ResourceFile(const ResourceFile &) = delete;

@@ -153,14 +153,14 @@ FetchResult Fetch(const std::string &url, const ConnectionSettings &settings) {
     curl_easy_setopt(easy.get(), CURLOPT_URL, current.c_str());
     CURLcode code = curl_easy_perform(easy.get());
     result.connected = result.connected || Connected(easy.get());
-    if (body.error != 0) {
-      result.error = body.error;
-      return result;
-    }
     long status = 0;
     if (body.has_status)
       curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
     result.http_status = status;
+    if (body.error != 0) {
+      result.error = body.error;
+      return result;
+    }
     // A body cut short on purpose leaves the status to tell what happened.
     bool status_decides =
         body.has_status && code == CURLE_WRITE_ERROR && (status < 200 || status >= 300);

@@ -24,6 +24,8 @@
 //   limit. A connection that closes before the announced end fails it with
 //   ERROR_INTERNET_CONNECTION_RESET. Each is 30 s and 2^31 - 1 bytes unless
 //   the environment says otherwise (transfer_limits.h names the variables).
+//   Without a temporary file to hold the body ($TMPDIR, or /tmp), the open
+//   fails with ERROR_DISK_FULL or ERROR_CANNOT_MAKE.
 // - The body goes to a temporary file without a name as it comes, never
 //   into memory: the memory a transfer takes does not follow the size of the
 //   resource or what its server claims. The cache holds such files for the
@@ -64,8 +66,12 @@ typedef uintptr_t DWORD_PTR;
 // Flags of InternetOpenW and InternetOpenUrlW.
 #define INTERNET_FLAG_OFFLINE 0x01000000u
 
-// A system error number that the opens report: the resource is larger than
-// the largest one fetched.
+// System error numbers that the opens report: no temporary file could be
+// made to hold the resource; the resource is larger than the largest one
+// fetched.
+#ifndef ERROR_CANNOT_MAKE
+#define ERROR_CANNOT_MAKE 82u
+#endif
 #ifndef ERROR_FILE_TOO_LARGE
 #define ERROR_FILE_TOO_LARGE 223u
 #endif
