@@ -1,14 +1,54 @@
 // Inputs named by URL: calstool reads them through the driver's URL
-// streams, from the local HTTP, HTTPS and FTP servers.
+// streams, from the local HTTP, HTTPS and FTP servers, also from servers
+// that misbehave.
 #include "test_servers.h"
 #include "tool_run.h"
 #include "wininet_differences.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <utility>
+#include <vector>
+
 namespace {
 
 using calstool_test::RunTool;
+
+constexpr long kPeakLimitKib = 64 * 1024;
+
+// A run of calstool with these environment settings, its peak memory as
+// GNU time measures it and how long it took.
+struct MeasuredRun {
+  calstool_test::Run run;
+  long peak_kib = -1;
+  std::chrono::steady_clock::duration took{};
+};
+
+MeasuredRun RunMeasured(const std::filesystem::path &dir,
+                        const std::vector<std::pair<std::string, std::string>> &settings,
+                        const std::vector<std::string> &arguments) {
+  const std::filesystem::path peak = dir / ".peak";
+  std::string command = "env";
+  for (const auto &setting : settings)
+    command += " " + calstool_test::Quote(setting.first + "=" + setting.second);
+  command += " /usr/bin/time -o " + calstool_test::Quote(peak.string()) + " -f %M " +
+             calstool_test::Quote(CALSTOOL_PATH);
+  for (const std::string &argument : arguments)
+    command += " " + calstool_test::Quote(argument);
+  MeasuredRun measured;
+  auto start = std::chrono::steady_clock::now();
+  measured.run = calstool_test::RunShell(dir, command);
+  measured.took = std::chrono::steady_clock::now() - start;
+  // The last line: time puts a line about a failed status before it.
+  std::ifstream lines(peak);
+  for (std::string line; std::getline(lines, line);)
+    measured.peak_kib = std::atol(line.c_str());
+  lines.close();
+  std::filesystem::remove(peak);
+  return measured;
+}
 
 class UrlInput : public testing::Test {
 protected:
@@ -73,7 +113,7 @@ TEST_F(UrlInput, AMissingPageIsOneLineOfError) {
       RunTool(dir.path(), {"info", servers->Url("http", "no-such-file.cal")});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 1) << missing.err;
-  EXPECT_NE(missing.err.find("no-such-file.cal: cannot open it (it is not there"),
+  EXPECT_NE(missing.err.find("no-such-file.cal: not there: its server has no such file (HTTP 404)"),
             std::string::npos)
       << missing.err;
 }
@@ -86,6 +126,86 @@ TEST_F(UrlInput, AUrlIsNoOutput) {
   EXPECT_EQ(upload.status, 1);
   EXPECT_NE(upload.err.find("up.cal: cannot write to a URL"), std::string::npos) << upload.err;
   EXPECT_FALSE(std::filesystem::exists(servers->root / "up.cal"));
+}
+
+// A server that misbehaves: the run ends within its limits with one line
+// that says what happened, in flat memory, and an output that was there
+// before is left as it was, with nothing beside it.
+struct Misbehaviour {
+  const char *path;
+  const char *max_bytes; // the largest resource allowed, or null for the default
+  const char *words;
+};
+
+void PrintTo(const Misbehaviour &misbehaviour, std::ostream *out) { *out << misbehaviour.path; }
+
+class UrlMisbehaving : public UrlInput, public testing::WithParamInterface<Misbehaviour> {
+protected:
+  void SetUp() override {
+    if (const char *why = url_test::LimitsAreOurLayers())
+      GTEST_SKIP() << why;
+    UrlInput::SetUp();
+  }
+};
+
+constexpr char kTooLarge[] = "larger than 209715200 bytes, the most a URL may hold "
+                             "(RUZIVOZ_WININET_MAX_BYTES sets it)";
+constexpr char kTimedOut[] = "timed out: its server sent less than 1024 bytes a second for 2 s";
+
+const Misbehaviour kMisbehaviours[] = {
+    {"endless.cal", "209715200", kTooLarge},
+    // Refused by the default limit from its header: no byte of it ever comes.
+    {"claims/2147483648.cal", nullptr,
+     "larger than 2147483647 bytes, the most a URL may hold (RUZIVOZ_WININET_MAX_BYTES sets it)"},
+    {"drip.cal", nullptr, kTimedOut},
+    {"stall.cal", nullptr, kTimedOut},
+    // Read as bytes through the driver's streams, not as a CALS document.
+    {"cut.png", nullptr, "the connection was closed before the end"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Servers, UrlMisbehaving, testing::ValuesIn(kMisbehaviours),
+                         [](const auto &info) {
+                           std::string name = info.param.path;
+                           return name.substr(0, name.find_first_of("/."));
+                         });
+
+TEST_P(UrlMisbehaving, EndsWithOneLineInBoundedTimeAndMemoryAndLosesNothing) {
+  const std::string url = servers->Url("http", GetParam().path);
+  std::vector<std::pair<std::string, std::string>> settings{{"RUZIVOZ_WININET_STALL_TIMEOUT", "2"}};
+  if (GetParam().max_bytes != nullptr)
+    settings.emplace_back("RUZIVOZ_WININET_MAX_BYTES", GetParam().max_bytes);
+  const std::string output = url.substr(url.size() - 4) == ".cal" ? "out.png" : "out.cal";
+  test_support::WriteBytes(dir / output, "an output from before");
+  MeasuredRun measured = RunMeasured(dir.path(), settings, {"convert", url, output});
+  EXPECT_EQ(measured.run.status, 1);
+  EXPECT_EQ(measured.run.err,
+            "calstool: " + url + ": " + GetParam().words + " (ERR_OPEN, -4515)\n");
+  EXPECT_GT(measured.peak_kib, 0);
+  EXPECT_LT(measured.peak_kib, kPeakLimitKib);
+  EXPECT_LT(measured.took, std::chrono::seconds(30));
+  EXPECT_EQ(calstool_test::FilesIn(dir.path()), std::vector<std::string>{output});
+  EXPECT_EQ(test_support::ReadBytes(dir / output), "an output from before");
+}
+
+// A resource of hundreds of megabytes is fetched whole, yet memory stays
+// flat: the bytes wait on disk.
+TEST_F(UrlInput, ALargeResourceIsReadInFlatMemory) {
+  if (const char *why = url_test::LimitsAreOurLayers())
+    GTEST_SKIP() << why;
+  const std::filesystem::path served = servers->root / "calstool-large.cal";
+  std::filesystem::copy_file(
+      calstool_test::SourcePath(std::string(RUZ_SAMPLES_DIR) + "/floor-plan-gdal.cal"), served,
+      std::filesystem::copy_options::overwrite_existing);
+  constexpr std::uintmax_t kServedBytes = std::uintmax_t(300) << 20;
+  std::filesystem::resize_file(served, kServedBytes); // zeros past the coded data
+  MeasuredRun measured =
+      RunMeasured(dir.path(), {}, {"info", "--json", servers->Url("http", "calstool-large.cal")});
+  std::filesystem::remove(served);
+  ASSERT_EQ(measured.run.status, 0) << measured.run.err;
+  EXPECT_NE(measured.run.out.find("\"width\": 1200, \"height\": 800"), std::string::npos)
+      << measured.run.out;
+  EXPECT_GT(measured.peak_kib, 0);
+  EXPECT_LT(measured.peak_kib, kPeakLimitKib);
 }
 
 } // namespace

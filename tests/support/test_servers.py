@@ -11,8 +11,8 @@ certificate that nothing trusts) and ftp (anonymous, read-only). DIR/servers.txt
 holds one "name base-url" line for each, and a line "down base-url" for a
 port where nothing listens. The HTTP servers also answer
 /redirect?to=URL with a 302 to URL and /status/N with status N, and
-misbehave on purpose at these paths, each for at most a minute and only
-until the client leaves:
+misbehave on purpose at these paths (with any ending, such as /drip.cal),
+each for at most a minute and only until the client leaves:
     /endless     a body without end, as fast as it can be taken
     /claims/N    a Content-Length of N, then nothing
     /drip        a Content-Length of 1000, then one byte a second
@@ -49,6 +49,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
     def do_GET(self):
         parts = urllib.parse.urlsplit(self.path)
+        stem = os.path.splitext(parts.path)[0]
         if parts.path == "/redirect":
             target = urllib.parse.parse_qs(parts.query).get("to", [""])[0]
             self.send_response(302)
@@ -61,8 +62,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_header("Content-Length", str(len(body)))
             self.end_headers()
             self.wfile.write(body)
-        elif parts.path in MISBEHAVIOURS or parts.path.startswith("/claims/"):
-            self.misbehave(parts.path)
+        elif stem in MISBEHAVIOURS or stem.startswith("/claims/"):
+            self.misbehave(stem)
         else:
             super().do_GET()
 

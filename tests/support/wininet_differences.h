@@ -35,4 +35,15 @@ inline const char *OpensErrorPages() {
 #endif
 }
 
+// The limits of our layer (timeouts, the largest resource, set by the
+// environment) and the reason of a failed fetch that it keeps for calstool.
+inline const char *LimitsAreOurLayers() {
+#ifdef _WIN32
+  return "the system's WinINet is used: its own timeouts and no size limit apply, and it keeps "
+         "no reason for a failed fetch that calstool could name";
+#else
+  return nullptr;
+#endif
+}
+
 } // namespace url_test
