@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <new>
 #include <string>
 #include <unistd.h>
 
@@ -42,7 +43,12 @@ std::unique_ptr<ResourceFile> ResourceFile::Create(DWORD &error) {
     error = errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL : ERROR_CANNOT_MAKE;
     return nullptr;
   }
-  return std::unique_ptr<ResourceFile>(new ResourceFile(descriptor));
+  std::unique_ptr<ResourceFile> file(new (std::nothrow) ResourceFile(descriptor));
+  if (!file) {
+    ::close(descriptor);
+    error = ERROR_NOT_ENOUGH_MEMORY;
+  }
+  return file;
 }
 
 ResourceFile::~ResourceFile() { ::close(descriptor_); }

@@ -16,7 +16,9 @@ namespace wininet {
 class ResourceFile {
 public:
   // An empty file in $TMPDIR, or /tmp. Null with error set when none can
-  // be made: ERROR_DISK_FULL when the disk is full, else ERROR_CANNOT_MAKE.
+  // be made: ERROR_DISK_FULL when the disk is full, ERROR_NOT_ENOUGH_MEMORY
+  // when memory ran out, else ERROR_CANNOT_MAKE. It may also throw
+  // std::bad_alloc, before any file is made.
   static std::unique_ptr<ResourceFile> Create(DWORD &error);
   ~ResourceFile();
   ResourceFile(const ResourceFile &) = delete;
