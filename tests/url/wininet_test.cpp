@@ -4,6 +4,7 @@
 // servers that misbehave, reading and positioning, and checked handles.
 #include "temp_dir.h"
 #include "test_servers.h"
+#include "transfer_limits.h"
 #include "url_cache.h"
 #include "wininet.h"
 
@@ -448,6 +449,31 @@ TEST_F(WinInetLayer, ThreadsFetchAndReadAtTheSameTime) {
   for (std::thread &thread : threads)
     thread.join();
   EXPECT_EQ(matched, std::vector<int>(kThreads, 3));
+}
+
+TEST(WinInetLimits, TheEnvironmentSetsThemWithinBounds) {
+  const struct {
+    const char *value;
+    uint64_t max_bytes;
+    long stall_seconds;
+  } cases[] = {
+      {"7", 7, 7},
+      {"5000000000", INT32_MAX, 24 * 3600}, // positions are 32-bit; a day is the longest wait
+      {"0", INT32_MAX, 30},                 // no limit is not a limit: the default
+      {"-5", INT32_MAX, 30},
+      {"12x", INT32_MAX, 30},
+      {"", INT32_MAX, 30},
+      {"99999999999999999999999", INT32_MAX, 24 * 3600},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.value);
+    ScopedVariable largest("RUZIVOZ_WININET_MAX_BYTES", c.value);
+    ScopedVariable stall("RUZIVOZ_WININET_STALL_TIMEOUT", c.value);
+    wininet::TransferLimits limits = wininet::CurrentLimits();
+    EXPECT_EQ(limits.max_bytes, c.max_bytes);
+    EXPECT_EQ(limits.stall_seconds, c.stall_seconds);
+    EXPECT_EQ(limits.connect_seconds, 30);
+  }
 }
 
 // The cache's limit, with resources of a few bytes standing for large ones.

@@ -8,8 +8,8 @@ namespace wininet {
 
 namespace {
 
-// The variable's value when it is a whole number from 1 to most, else
-// fallback.
+// The variable's value when it is a whole number of at least 1, no more
+// than most; else fallback.
 uint64_t Setting(const char *variable, uint64_t fallback, uint64_t most) {
   const char *text = std::getenv(variable);
   if (text == nullptr || *text < '0' || *text > '9')
@@ -17,9 +17,9 @@ uint64_t Setting(const char *variable, uint64_t fallback, uint64_t most) {
   char *end = nullptr;
   errno = 0;
   unsigned long long value = std::strtoull(text, &end, 10);
-  if (errno != 0 || *end != 0 || value == 0)
+  if (*end != 0 || value == 0)
     return fallback;
-  return std::min<uint64_t>(value, most);
+  return errno == ERANGE ? most : std::min<uint64_t>(value, most);
 }
 
 // A day: longer waits are no timeout at all.

@@ -114,10 +114,10 @@ WININET_API BOOL WINAPI InternetCombineUrlW(LPCWSTR base, LPCWSTR relative, LPWS
 // yet closed, so that tests can see that every handle was closed.
 WININET_API DWORD WINAPI WinInetLiveHandleCount();
 
-// Not a WinINet call: why an open failed, which a program cannot learn
-// from the driver. The driver reports every failed open of a URL with one
-// code, and the last error of the thread is its own and is overwritten by
-// then; this record is kept by this module for the thread that opened.
+// Not a WinINet call: why an online open failed, for a program that reads
+// URLs through the driver. The driver answers every failed URL with one
+// code, after its fallback to a local open has replaced the last error, so
+// the program asks this module instead, on the thread that opened.
 typedef struct WinInetFetchFailure {
   DWORD error;                   // the last error the open reported
   DWORD http_status;             // the last HTTP status received, 0 for none
