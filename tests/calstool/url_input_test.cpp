@@ -132,12 +132,15 @@ TEST_F(UrlInput, AUrlIsNoOutput) {
 // that says what happened, in flat memory, and an output that was there
 // before is left as it was, with nothing beside it.
 struct Misbehaviour {
+  const char *server;
   const char *path;
   const char *max_bytes; // the largest resource allowed, or null for the default
   const char *words;
 };
 
-void PrintTo(const Misbehaviour &misbehaviour, std::ostream *out) { *out << misbehaviour.path; }
+void PrintTo(const Misbehaviour &misbehaviour, std::ostream *out) {
+  *out << misbehaviour.server << " " << misbehaviour.path;
+}
 
 class UrlMisbehaving : public UrlInput, public testing::WithParamInterface<Misbehaviour> {
 protected:
@@ -153,25 +156,28 @@ constexpr char kTooLarge[] = "larger than 209715200 bytes, the most a URL may ho
 constexpr char kTimedOut[] = "timed out: its server sent less than 1024 bytes a second for 2 s";
 
 const Misbehaviour kMisbehaviours[] = {
-    {"endless.cal", "209715200", kTooLarge},
+    {"http", "endless.cal", "209715200", kTooLarge},
     // Refused by the default limit from its header: no byte of it ever comes.
-    {"claims/2147483648.cal", nullptr,
+    {"http", "claims/2147483648.cal", nullptr,
      "larger than 2147483647 bytes, the most a URL may hold (RUZIVOZ_WININET_MAX_BYTES sets it)"},
-    {"drip.cal", nullptr, kTimedOut},
-    {"stall.cal", nullptr, kTimedOut},
+    {"http", "drip.cal", nullptr, kTimedOut},
+    {"http", "stall.cal", nullptr, kTimedOut},
+    {"silent", "nothing.cal", nullptr, "timed out: its server did not answer within 2 s"},
     // Read as bytes through the driver's streams, not as a CALS document.
-    {"cut.png", nullptr, "the connection was closed before the end"},
+    {"http", "cut.png", nullptr, "the connection was closed before the end"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Servers, UrlMisbehaving, testing::ValuesIn(kMisbehaviours),
                          [](const auto &info) {
                            std::string name = info.param.path;
-                           return name.substr(0, name.find_first_of("/."));
+                           return std::string(info.param.server) + "_" +
+                                  name.substr(0, name.find_first_of("/."));
                          });
 
 TEST_P(UrlMisbehaving, EndsWithOneLineInBoundedTimeAndMemoryAndLosesNothing) {
-  const std::string url = servers->Url("http", GetParam().path);
-  std::vector<std::pair<std::string, std::string>> settings{{"RUZIVOZ_WININET_STALL_TIMEOUT", "2"}};
+  const std::string url = servers->Url(GetParam().server, GetParam().path);
+  std::vector<std::pair<std::string, std::string>> settings{
+      {"RUZIVOZ_WININET_CONNECT_TIMEOUT", "2"}, {"RUZIVOZ_WININET_STALL_TIMEOUT", "2"}};
   if (GetParam().max_bytes != nullptr)
     settings.emplace_back("RUZIVOZ_WININET_MAX_BYTES", GetParam().max_bytes);
   const std::string output = url.substr(url.size() - 4) == ".cal" ? "out.png" : "out.cal";

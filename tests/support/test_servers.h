@@ -24,7 +24,8 @@ namespace test_support {
 struct TestServers {
   // Base URLs, each ending in "/": http, https (its certificate signed by
   // the authority in ca_file), https_untrusted (a certificate nobody
-  // trusts), ftp, and down (a port where nothing listens).
+  // trusts), ftp, down (a port where nothing listens) and silent (a port
+  // where connections never complete).
   std::map<std::string, std::string> base;
   std::filesystem::path root;    // the directory all of them serve
   std::filesystem::path ca_file; // the test certificate authority

@@ -8,8 +8,9 @@
 Servers: http, https (a certificate for 127.0.0.1 made now and signed by a
 test certificate authority, DIR/ca.pem), https_untrusted (a self-signed
 certificate that nothing trusts) and ftp (anonymous, read-only). DIR/servers.txt
-holds one "name base-url" line for each, and a line "down base-url" for a
-port where nothing listens. The HTTP servers also answer
+holds one "name base-url" line for each, a line "down base-url" for a
+port where nothing listens, and a line "silent base-url" for a port whose
+queue of connections is full, so that a connection to it never completes. The HTTP servers also answer
 /redirect?to=URL with a 302 to URL and /status/N with status N, and
 misbehave on purpose at these paths (with any ending, such as /drip.cal),
 each for at most a minute and only until the client leaves:
@@ -173,6 +174,22 @@ def ftp_server(root):
     return server, functools.partial(server.serve_forever, handle_exit=False)
 
 
+def silent_port():
+    """A listening socket that accepts nothing and has its queue filled, so
+    that further connections to it wait for ever; kept open by the caller."""
+    listener = socket.socket()
+    listener.bind((HOST, 0))
+    listener.listen(0)
+    port = listener.getsockname()[1]
+    held = [listener]
+    for _ in range(2):
+        filler = socket.socket()
+        filler.setblocking(False)
+        filler.connect_ex((HOST, port))
+        held.append(filler)
+    return port, held
+
+
 def free_port():
     with socket.socket() as probe:
         probe.bind((HOST, 0))
@@ -197,6 +214,8 @@ def serve(state, root):
         lines.append("%s %s://%s:%d/\n" % (name, scheme, HOST, port))
         threading.Thread(target=run, daemon=True).start()
     lines.append("down http://%s:%d/\n" % (HOST, free_port()))
+    port, silent_sockets = silent_port()  # held open until the process ends
+    lines.append("silent http://%s:%d/\n" % (HOST, port))
     with open(path("servers.tmp"), "w") as out:
         out.writelines(lines)
     os.replace(path("servers.tmp"), path("servers.txt"))

@@ -272,6 +272,7 @@ TEST_F(WinInetLayer, OnlyHttpHttpsAndFtpAreFetchedAlsoAcrossRedirects) {
 
 TEST_F(WinInetLayer, MisbehavingServersFailInBoundedTimeWithTheReasonKept) {
   ScopedVariable stall("RUZIVOZ_WININET_STALL_TIMEOUT", "1");
+  ScopedVariable connect("RUZIVOZ_WININET_CONNECT_TIMEOUT", "1");
   ScopedVariable largest("RUZIVOZ_WININET_MAX_BYTES", std::to_string(1 << 20));
   const std::string at_limit = Serve(Pattern(1 << 20, 5), "at-limit");
   const std::string past_limit = Serve(Pattern((1 << 20) + 1, 6), "past-limit");
@@ -290,6 +291,7 @@ TEST_F(WinInetLayer, MisbehavingServersFailInBoundedTimeWithTheReasonKept) {
       {servers_->Url("http", "cut"), ERROR_INTERNET_CONNECTION_RESET, 200, true},
       {servers_->Url("http", "status/404"), ERROR_INTERNET_ITEM_NOT_FOUND, 404, true},
       {servers_->Url("down", "x.bin"), ERROR_INTERNET_CANNOT_CONNECT, 0, false},
+      {servers_->Url("silent", "x.bin"), ERROR_INTERNET_TIMEOUT, 0, false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.url);
@@ -303,7 +305,7 @@ TEST_F(WinInetLayer, MisbehavingServersFailInBoundedTimeWithTheReasonKept) {
     EXPECT_EQ(failure.http_status, c.http_status);
     EXPECT_EQ(failure.connected != FALSE, c.connected);
     EXPECT_EQ(failure.stall_timeout_seconds, 1u);
-    EXPECT_EQ(failure.connect_timeout_seconds, 30u);
+    EXPECT_EQ(failure.connect_timeout_seconds, 1u);
     EXPECT_EQ(failure.max_bytes, uint64_t(1) << 20);
     EXPECT_FALSE(WinInetTakeFetchFailure(&failure)); // taken once
     EXPECT_EQ(OpenUrl(offline_, c.url), nullptr);     // nothing was cached
