@@ -1,6 +1,7 @@
 #include "commands/convert.h"
 
 #include "cals/cals_reader.h"
+#include "commands/page_reading.h"
 #include "conversions/conversions.h"
 #include "driver/tool_error.h"
 #include "io/names.h"
@@ -13,7 +14,7 @@ void FromCals(const Driver &driver, const CommandLine &line, FileKind out_kind) 
   const std::string &in = line.files[0];
   const std::string &out = line.files[1];
   CalsReader reader(driver, in);
-  PageAttributes page = reader.attributes();
+  PageAttributes page = ReadPage(driver, reader, line.orientation_rule).attributes;
   if (line.dpi)
     page.resolution = Resolution{*line.dpi, 1};
   switch (out_kind) {
