@@ -128,16 +128,20 @@ private:
     header_.findings.push_back(HeaderFinding{level, record, std::move(text)});
   }
 
+  // The keyword ends at the first ": " of the record as written, so that
+  // one with an empty value ("rdensty: " and spaces) keeps its keyword.
   static HeaderRecord Split(std::string_view bytes) {
-    std::size_t end = bytes.find_last_not_of(' ');
-    std::string_view text = end == std::string_view::npos ? std::string_view() : bytes.substr(0, end + 1);
+    auto trimmed = [](std::string_view text) {
+      std::size_t end = text.find_last_not_of(' ');
+      return std::string(end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1));
+    };
     HeaderRecord record;
-    std::size_t colon = text.find(": ");
+    std::size_t colon = bytes.find(": ");
     if (colon == std::string_view::npos) {
-      record.value = std::string(text);
+      record.value = trimmed(bytes);
     } else {
-      record.keyword = std::string(text.substr(0, colon));
-      record.value = std::string(text.substr(colon + 2));
+      record.keyword = std::string(bytes.substr(0, colon));
+      record.value = trimmed(bytes.substr(colon + 2));
     }
     return record;
   }
