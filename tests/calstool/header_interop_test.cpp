@@ -81,7 +81,7 @@ Bitmap Mirrored(const Bitmap &page) {
 // -auto-orient of the TIFF is the upright picture. By the default rule
 // calstool shows six of them upright: read as relative, "180,270" is the
 // stored rows turned half round and "180,090" mirrored. Forced absolute, all
-// eight are upright, in PBM, PNG and TIFF.
+// eight are upright, in PBM, PNG and TIFF, and in a copy to CALS.
 TEST_F(Header, EachTiffOrientationWrittenByPeersComesOutUpright) {
   Bitmap stored = ReadNetpbm(dir / "f.pbm");
   for (const std::string peer : {"/usr/bin/convert", "/usr/bin/gm convert"}) {
@@ -108,6 +108,12 @@ TEST_F(Header, EachTiffOrientationWrittenByPeersComesOutUpright) {
              "/usr/bin/convert absolute.tif -auto-orient tif.pbm");
       EXPECT_EQ(ReadNetpbm(dir / "png.pbm"), upright) << label;
       EXPECT_EQ(ReadNetpbm(dir / "tif.pbm"), upright) << label;
+      // Copied to CALS, the page is written the driver's way, "ppp,270",
+      // unmirrored where it was mirrored.
+      ToolOk({"convert", "--orientation-rule=absolute", cals, "copy.cal"});
+      EXPECT_EQ(RecordValue(dir / "copy.cal", "rorient: ").substr(3), ",270") << label;
+      ToolOk({"convert", "copy.cal", "copy.pbm"});
+      EXPECT_EQ(ReadNetpbm(dir / "copy.pbm"), upright) << label;
     }
   }
 }
