@@ -98,7 +98,8 @@ TEST(CalsHeader, DensityIsANumberFromOneTo9999) {
     CalsHeader header = Parse(UsualRecords("000,270", c.value));
     EXPECT_EQ(header.density, c.density) << c.value;
     if (*c.finding)
-      EXPECT_NE(FindingAbout(header, 9, c.finding), nullptr) << c.value << "\n" << FindingsOf(header);
+      EXPECT_NE(FindingAbout(header, 9, c.finding), nullptr)
+          << c.value << "\n" << FindingsOf(header);
     else
       EXPECT_TRUE(header.findings.empty()) << c.value << "\n" << FindingsOf(header);
   }
@@ -118,7 +119,8 @@ TEST(CalsHeader, FindingsNameTheRecordAndTheirLevel) {
   } cases[] = {
       {0, "scrdocid: NONE", Level::Warning, "misspelt keyword \"scrdocid\" (\"srcdocid\""},
       {5, "docls: NONE", Level::Warning, "misspelt keyword \"docls\" (\"doccls\""},
-      {9, "rdensity: 0200", Level::Error, "misspelt keyword \"rdensity\" (\"rdensty\" is meant); the record is not read"},
+      {9, "rdensity: 0200", Level::Error,
+       "misspelt keyword \"rdensity\" (\"rdensty\" is meant); the record is not read"},
       {4, "colour: red", Level::Warning, "unknown keyword \"colour\""},
       {10, std::string("notes: line one\r\nline two"), Level::Warning, "line ends"},
       {10, std::string("notes: a\0b", 10), Level::Warning, "control bytes"},

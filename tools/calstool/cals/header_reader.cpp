@@ -69,7 +69,9 @@ int MeantKeyword(std::string_view keyword) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 // The decimal number at text[at] after white space and an optional sign,
 // as the driver reads the pel path; at moves past it. Empty when no digit
@@ -92,6 +94,10 @@ bool IsRightAngle(long degrees) {
   return degrees == 0 || degrees == 90 || degrees == 180 || degrees == 270;
 }
 
+// Takes the records one by one, in file order, into header: each split
+// into keyword and value, checked, and the density and rorient records
+// read (the last of each counts, as for the driver). Finish adds what only
+// the whole header can tell.
 class HeaderParser {
 public:
   explicit HeaderParser(CalsHeader &header) : header_(header) {}
@@ -133,7 +139,8 @@ private:
   static HeaderRecord Split(std::string_view bytes) {
     auto trimmed = [](std::string_view text) {
       std::size_t end = text.find_last_not_of(' ');
-      return std::string(end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1));
+      return std::string(end == std::string_view::npos ? std::string_view()
+                                                       : text.substr(0, end + 1));
     };
     HeaderRecord record;
     std::size_t colon = bytes.find(": ");
@@ -244,7 +251,8 @@ private:
     if ((pel_path && !IsRightAngle(*pel_path)) ||
         (line_progression && !IsRightAngle(*line_progression)))
       Add(HeaderFinding::Level::Error, index,
-          "rorient \"" + Printable(std::string(value)) + "\" holds a direction other than 0, 90, 180 or 270");
+          "rorient \"" + Printable(std::string(value)) +
+              "\" holds a direction other than 0, 90, 180 or 270");
   }
 
   CalsHeader &header_;
