@@ -94,11 +94,13 @@ must be a CALS file.
   CALS to TIFF   a one-strip Group 4 TIFF holding the coded bytes unchanged
                  (nothing is decoded), with the page's width, height,
                  resolution and layout (as the TIFF Orientation)
-  CALS to PNG    decoded and turned upright (see 'calstool --help'); a 1-bit
-                 grey PNG
-  CALS to PBM    decoded and turned upright; a raw (P4) PBM
+  CALS to PNG    decoded and shown upright, mirrored and turned as the
+                 header says (see 'calstool --help'); a 1-bit grey PNG
+  CALS to PBM    decoded and shown upright; a raw (P4) PBM
   CALS to CALS   read through one document and written through another: the
-                 coded data unchanged, with the same size and rotation
+                 coded data unchanged, with the same size, rotation and
+                 density; a mirrored page is decoded and stored unmirrored,
+                 since the CALS that calstool writes records only a turn
   PNG, PBM or TIFF to CALS
                  any bilevel or grey image (a TIFF in strips or tiles): grey
                  is thresholded at the middle, coded in Group 4 and stored
