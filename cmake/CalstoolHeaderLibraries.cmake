@@ -5,10 +5,18 @@
 # configurations, and required. Cross-compiling, the same Debian headers
 # serve, but /usr/include (glibc's headers) must not be on the include
 # path: a folder in the build tree holds links to their two folders only.
+# The targets are global, so that every directory that links calstool's
+# library (the tools, the tests, the fuzz targets) reaches them; including
+# this again finds them in place.
+if(TARGET CLI11::CLI11 AND TARGET nlohmann_json::nlohmann_json)
+  set(RUZ_CALSTOOL_HEADERS_FOUND TRUE)
+  return()
+endif()
 set(RUZ_CALSTOOL_HEADERS_FOUND FALSE)
 if(NOT CMAKE_CROSSCOMPILING)
   find_package(CLI11 CONFIG REQUIRED)
   find_package(nlohmann_json CONFIG REQUIRED)
+  set_target_properties(CLI11::CLI11 nlohmann_json::nlohmann_json PROPERTIES IMPORTED_GLOBAL TRUE)
   set(RUZ_CALSTOOL_HEADERS_FOUND TRUE)
   return()
 endif()
@@ -27,7 +35,7 @@ function(ruz_linked_header_library target folder parent)
   if(NOT EXISTS ${ruz_header_dir}/${folder})
     file(CREATE_LINK ${parent}/${folder} ${ruz_header_dir}/${folder} SYMBOLIC)
   endif()
-  add_library(${target} INTERFACE IMPORTED)
+  add_library(${target} INTERFACE IMPORTED GLOBAL)
   set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${ruz_header_dir})
 endfunction()
 ruz_linked_header_library(CLI11::CLI11 CLI ${RUZ_CLI11_INCLUDE_DIR})
