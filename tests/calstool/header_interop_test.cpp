@@ -230,4 +230,13 @@ TEST_F(Header, RecordsAndFindingsAreShown) {
     EXPECT_NE(text.out.find(line), std::string::npos) << line << " in:\n" << text.out;
 }
 
+TEST_F(Header, TheRuleIsForCalsInputsOnly) {
+  calstool_test::Run run =
+      RunTool(dir.path(), {"convert", "--orientation-rule=absolute", "f.pbm", "out.cal"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("--orientation-rule applies only when reading CALS"), std::string::npos)
+      << run.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.cal"));
+}
+
 } // namespace

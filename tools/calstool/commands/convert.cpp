@@ -84,6 +84,8 @@ void RunConvert(const CommandLine &line) {
                      KindLabel(out_kind) + ": one of IN and OUT must be a CALS file");
   if (line.rotate && in_kind == FileKind::Cals)
     throw UsageError("--rotate applies only when writing CALS from PNG, PBM or TIFF");
+  if (line.orientation_rule && in_kind != FileKind::Cals)
+    throw UsageError("--orientation-rule applies only when reading CALS");
   const Driver &driver = Driver::Get();
   if (in_kind == FileKind::Cals)
     FromCals(driver, line, out_kind);
