@@ -172,6 +172,11 @@ TEST_F(Header, DensityComesFromTheHeader) {
           << label << "\n" << tiff.out;
     }
   }
+  // --dpi still overrides the header.
+  ToolOk({"convert", "--dpi=600", "gdal.cal", "given.png"});
+  calstool_test::Run given =
+      RunShell(dir.path(), "/usr/bin/identify -units PixelsPerInch -format '%x' given.png");
+  EXPECT_EQ(given.out, "600") << given.err;
   // Without a density record: 300, as the default, with a finding.
   PatchRecord(dir / "magick.cal", 9, "");
   json info = Info({"magick.cal"});
