@@ -200,6 +200,7 @@ TEST(HeaderLayout, EachRuleAndTheDetectedOne) {
       {"000,000", std::nullopt, 0, {false, 0}, kRelative, false},
       {"045,270", std::nullopt, 0, {false, 0}, kRelative, false},
       {"270", std::nullopt, 270, {false, 270}, kRelative, false},
+      {"none", std::nullopt, 0, {false, 0}, kRelative, false},
       {"-90,270", std::nullopt, 0, {false, 0}, kRelative, false},
   };
   for (const LayoutCase &c : cases) {

@@ -45,7 +45,9 @@ HeaderLayout LayoutOfHeader(const CalsHeader &header, int driver_rotation,
                                          std::to_string(driver_rotation) + " degrees"});
     return result;
   };
-  if (!header.pel_path || !header.line_progression)
+  if (!header.pel_path)
+    return fall_back("rorient holds no number");
+  if (!header.line_progression)
     return fall_back("rorient lacks its second number (the line progression)");
   // A pel path of a right angle is the driver's rotation: both read the
   // same number.
