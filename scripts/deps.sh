@@ -20,13 +20,18 @@ ensure_packages() {
   fi
 }
 
+# calstool's header-only libraries: CLI11 for the command line, nlohmann/json
+# for its JSON. The Windows build takes the same headers.
+HEADER_LIBRARY_PACKAGES=(libcli11-dev nlohmann-json3-dev)
 # Packages every native build needs. libtiff and libpng are calstool's
-# codecs; ImageMagick and GDAL are the independent CALS readers and writers
-# that its tests and benchmark compare with, and GNU time measures its peak
+# codecs; ImageMagick, GraphicsMagick and GDAL are the independent CALS
+# readers and writers that its tests and benchmark compare with, libtiff's
+# tools read back the TIFFs it writes, and GNU time measures its peak
 # memory.
 NATIVE_PACKAGES=(build-essential cmake ninja-build libgtest-dev libbenchmark-dev pkg-config
                  libcurl4-openssl-dev python3-pyftpdlib openssl
-                 libtiff-dev libpng-dev imagemagick gdal-bin time)
+                 libtiff-dev libpng-dev "${HEADER_LIBRARY_PACKAGES[@]}"
+                 imagemagick graphicsmagick gdal-bin libtiff-tools time)
 # The checking passes: clang's libFuzzer and sanitizer runtimes for the fuzz
 # targets (libclang-rt-dev names the version that goes with clang), and
 # valgrind for the end-to-end round trip.

@@ -33,6 +33,15 @@ TEST(CommandLine, ReadsCommandsOptionsAndFiles) {
   EXPECT_EQ(convert.rotate, 90);
   EXPECT_EQ(convert.files, (std::vector<std::string>{"in.png", "out.cal"}));
 
+  CommandLine ruled = Parse({"convert", "--orientation-rule", "absolute", "--max-pixels=1000",
+                             "in.cal", "out.png"});
+  EXPECT_EQ(ruled.orientation_rule, calstool::OrientationRule::Absolute);
+  EXPECT_EQ(ruled.max_pixels, 1000u);
+  EXPECT_EQ(Parse({"info", "--orientation-rule=relative", "a.cal"}).orientation_rule,
+            calstool::OrientationRule::Relative);
+  EXPECT_EQ(info.orientation_rule, std::nullopt);
+  EXPECT_EQ(convert.max_pixels, calstool::kDefaultMaxPixels);
+
   CommandLine dashed = Parse({"convert", "--", "-in.cal", "out.png"});
   EXPECT_EQ(dashed.files, (std::vector<std::string>{"-in.cal", "out.png"}));
 }
@@ -44,6 +53,8 @@ TEST(CommandLine, HelpForTheToolAndEachCommand) {
   CommandLine after = Parse({"info", "x.cal", "--help"});
   EXPECT_EQ(after.command, CommandLine::Command::Help);
   EXPECT_EQ(after.help_topic, "info");
+  // Help wins over a value that would be refused.
+  EXPECT_EQ(Parse({"convert", "--dpi=0", "-h"}).help_topic, "convert");
   EXPECT_EQ(Parse({"--version"}).command, CommandLine::Command::Version);
 }
 
@@ -63,6 +74,14 @@ TEST(CommandLine, RefusesWhatCannotBeCarriedOut) {
       {"convert", "a.png", "b.cal", "--dpi", "10000"},
       {"convert", "a.png", "b.cal", "--dpi"},
       {"convert", "a.cal", "b.png", "--json"},
+      {"convert", "a.cal", "b.png", "--dpi=200", "--dpi=300"},
+      {"info", "--orientation-rule=sideways", "a.cal"},
+      {"info", "--orientation-rule", "a.cal"},
+      {"convert", "a.cal", "b.png", "--max-pixels=0"},
+      {"convert", "a.cal", "b.png", "--max-pixels=-5"},
+      {"convert", "a.cal", "b.png", "--max-pixels=lots"},
+      {"help", "info", "convert"},
+      {"frobnicate", "info", "a.cal"},
   };
   for (const auto &arguments : bad)
     EXPECT_THROW(Parse(arguments), calstool::UsageError) << testing::PrintToString(arguments);

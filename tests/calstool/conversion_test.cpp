@@ -221,9 +221,10 @@ TEST_F(Convert, CalsToCalsKeepsDataSizeAndRotation) {
   for (const char *keyword : {"rorient: ", "rpelcnt: ", "rtype: "})
     EXPECT_EQ(HeaderRecord(dir / "copy.cal", keyword), HeaderRecord(dir / "page.cal", keyword));
   EXPECT_EQ(HeaderRecord(dir / "page.cal", "rdensty: "), "rdensty: 0400");
-  // The driver reports 300 for every CALS file: the copy's density is 300
-  // unless --dpi says otherwise.
-  EXPECT_EQ(HeaderRecord(dir / "copy.cal", "rdensty: "), "rdensty: 0300");
+  // The copy keeps the header's density unless --dpi says otherwise.
+  EXPECT_EQ(HeaderRecord(dir / "copy.cal", "rdensty: "), "rdensty: 0400");
+  ToolOk({"convert", "page.cal", "--dpi=250", "given.cal"});
+  EXPECT_EQ(HeaderRecord(dir / "given.cal", "rdensty: "), "rdensty: 0250");
 }
 
 TEST_F(Convert, ResolutionComesFromTheInputOrDpi) {

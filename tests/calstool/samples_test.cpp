@@ -1,8 +1,10 @@
 // The bundled samples, written by other CALS writers: info reports their
-// known attributes, and they convert.
+// known attributes, their density records among them, and they convert.
 #include "tool_run.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -16,10 +18,16 @@ struct Sample {
 const Sample kSamples[] = {
     {"drawing-a4-300dpi.cal",
      "\"width\": 2480, \"height\": 3508, \"rotation\": 0, \"compression\": \"CCITT Group 4\", "
-     "\"compression_code\": 4, \"coded_bytes\": 9174, \"density\": null}"},
+     "\"compression_code\": 4, \"coded_bytes\": 9174, \"density\": 300, "
+     "\"density_source\": \"header\", \"orientation\": {\"record\": \"000,270\", "
+     "\"pel_path\": 0, \"line_progression\": 270, \"rule\": \"relative\", "
+     "\"mirrored\": false, "},
     {"floor-plan-gdal.cal",
      "\"width\": 1200, \"height\": 800, \"rotation\": 0, \"compression\": \"CCITT Group 4\", "
-     "\"compression_code\": 4, \"coded_bytes\": 3994, \"density\": null}"},
+     "\"compression_code\": 4, \"coded_bytes\": 3994, \"density\": 200, "
+     "\"density_source\": \"header\", \"orientation\": {\"record\": \"000,270\", "
+     "\"pel_path\": 0, \"line_progression\": 270, \"rule\": \"relative\", "
+     "\"mirrored\": false, "},
 };
 
 std::string SamplePath(const char *file) {
@@ -40,16 +48,21 @@ TEST(Samples, InfoReportsTheirAttributes) {
     std::string path = SamplePath(sample.file);
     calstool_test::Run json = RunTool(dir.path(), {"info", "--json", path});
     ASSERT_EQ(json.status, 0) << json.err;
-    EXPECT_EQ(json.out, "{\"file\": \"" + JsonEscaped(path) + "\", " + sample.json + "\n");
+    std::string start = "{\"file\": \"" + JsonEscaped(path) + "\", " + sample.json;
+    EXPECT_EQ(json.out.substr(0, start.size()), start);
+    EXPECT_NE(json.out.find("\"records\": [{\"keyword\": \"srcdocid\", \"value\": \"NONE\"}, "),
+              std::string::npos)
+        << json.out;
+    const std::string end = ", \"findings\": []}\n";
+    EXPECT_EQ(json.out.substr(json.out.size() - std::min(json.out.size(), end.size())), end);
   }
   calstool_test::Run text = RunTool(dir.path(), {"info", SamplePath("drawing-a4-300dpi.cal")});
   ASSERT_EQ(text.status, 0) << text.err;
   for (const char *line : {"  width:       2480 pixels\n", "  height:      3508 pixels\n",
                            "  rotation:    0 degrees\n", "  compression: CCITT Group 4\n",
-                           "  coded data:  9174 bytes\n"})
+                           "  coded data:  9174 bytes\n", "  density:     300 dpi\n",
+                           "     9  rdensty: 0300\n", "  findings:    none\n"})
     EXPECT_NE(text.out.find(line), std::string::npos) << line << " in:\n" << text.out;
-  // The driver's 300 dpi is not the file's density: info says so.
-  EXPECT_NE(text.out.find("  density:     unknown"), std::string::npos) << text.out;
 }
 
 TEST(Samples, ConvertToPng) {

@@ -2,6 +2,8 @@
 
 #include "driver/tool_error.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -18,96 +20,131 @@ int ParseInteger(const std::string &text, const std::string &option) {
   return static_cast<int>(value);
 }
 
-// "--name=value" or "--name value": the value, consuming the next
-// argument when needed.
-std::string OptionValue(const std::string &argument, const std::string &name, int argc,
-                        const char *const *argv, int &i) {
-  if (argument.size() > name.size() && argument[name.size()] == '=')
-    return argument.substr(name.size() + 1);
-  if (i + 1 >= argc)
-    throw UsageError("option " + name + " needs a value");
-  return argv[++i];
+uint64_t ParsePixelCount(const std::string &text) {
+  errno = 0;
+  char *end = nullptr;
+  unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+  if (text.empty() || text[0] == '-' || *end != 0 || errno != 0 || value == 0)
+    throw UsageError("'" + text + "' is not a positive whole number for --max-pixels");
+  return value;
 }
 
-bool HasPrefix(const std::string &text, const std::string &prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0 &&
-         (text.size() == prefix.size() || text[prefix.size()] == '=');
+OrientationRule ParseRule(const std::string &text) {
+  if (text == "relative")
+    return OrientationRule::Relative;
+  if (text == "absolute")
+    return OrientationRule::Absolute;
+  throw UsageError("--orientation-rule must be relative or absolute, not '" + text + "'");
+}
+
+// The options' texts as given; each is checked once the whole line is read,
+// so that a request for help wins over a bad value.
+struct Given {
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> stray; // words before any command
+  bool command_help = false;
+  std::vector<std::string> topic; // help's COMMAND
+  std::optional<std::string> dpi, rotate, max_pixels, rule;
+};
+
+// calstool's own help texts (commands/usage.h) take the place of the
+// parser's: -h and --help are plain flags.
+CLI::App *Command(CLI::App &app, const char *name, Given &given) {
+  CLI::App *command = app.add_subcommand(name);
+  command->set_help_flag();
+  command->add_flag("-h,--help", given.command_help);
+  return command;
 }
 
 } // namespace
 
 CommandLine ParseCommandLine(int argc, const char *const *argv) {
-  CommandLine line;
   if (argc < 2)
     throw UsageError("no command given");
-  std::string command = argv[1];
-  if (command == "-h" || command == "--help") {
-    line.command = CommandLine::Command::Help;
+  CommandLine line;
+  Given given;
+  CLI::App app("", "calstool");
+  app.set_help_flag();
+  app.add_flag("-h,--help", given.help);
+  app.add_flag("--version", given.version);
+  app.add_option("command", given.stray);
+  // One command a run: after "help", "info" is the topic, not a second command.
+  app.require_subcommand(0, 1);
+
+  CLI::App *help = Command(app, "help", given);
+  help->add_option("command", given.topic);
+
+  CLI::App *info = Command(app, "info", given);
+  info->add_flag("--json", line.json);
+  info->add_option("--orientation-rule", given.rule);
+  info->add_option("files", line.files);
+
+  CLI::App *convert = Command(app, "convert", given);
+  convert->add_option("--dpi", given.dpi);
+  convert->add_option("--rotate", given.rotate);
+  convert->add_option("--max-pixels", given.max_pixels);
+  convert->add_option("--orientation-rule", given.rule);
+  convert->add_option("files", line.files);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError &failure) {
+    throw UsageError(failure.what());
+  }
+
+  if (!given.stray.empty()) {
+    const std::string &word = given.stray.front();
+    throw UsageError("no such command: '" + word + "'");
+  }
+  if (given.help || given.version) {
+    line.command = given.help ? CommandLine::Command::Help : CommandLine::Command::Version;
     return line;
   }
-  if (command == "--version") {
-    line.command = CommandLine::Command::Version;
-    return line;
-  }
-  if (command == "help") {
+  if (help->parsed()) {
     line.command = CommandLine::Command::Help;
-    if (argc > 3)
+    if (given.topic.size() > 1)
       throw UsageError("help takes at most one command");
-    if (argc == 3) {
-      line.help_topic = argv[2];
+    if (!given.topic.empty()) {
+      line.help_topic = given.topic.front();
       if (line.help_topic != "info" && line.help_topic != "convert")
         throw UsageError("no such command: '" + line.help_topic + "'");
     }
     return line;
   }
-  if (command == "info")
-    line.command = CommandLine::Command::Info;
-  else if (command == "convert")
-    line.command = CommandLine::Command::Convert;
-  else if (!command.empty() && command[0] == '-')
-    throw UsageError("unknown option '" + command + "'");
-  else
-    throw UsageError("no such command: '" + command + "'");
-
-  bool convert = line.command == CommandLine::Command::Convert;
-  bool options_done = false;
-  for (int i = 2; i < argc; ++i) {
-    std::string argument = argv[i];
-    if (options_done || argument.empty() || argument[0] != '-' || argument == "-") {
-      line.files.push_back(argument);
-    } else if (argument == "--") {
-      options_done = true;
-    } else if (argument == "-h" || argument == "--help") {
-      line.help_topic = command;
-      line.command = CommandLine::Command::Help;
-      return line;
-    } else if (!convert && argument == "--json") {
-      line.json = true;
-    } else if (convert && HasPrefix(argument, "--dpi")) {
-      int dpi = ParseInteger(OptionValue(argument, "--dpi", argc, argv, i), "--dpi");
-      if (dpi < 1 || dpi > 9999)
-        throw UsageError("--dpi must be between 1 and 9999");
-      line.dpi = dpi;
-    } else if (convert && HasPrefix(argument, "--max-pixels")) {
-      std::string text = OptionValue(argument, "--max-pixels", argc, argv, i);
-      errno = 0;
-      char *end = nullptr;
-      unsigned long long value = std::strtoull(text.c_str(), &end, 10);
-      if (text.empty() || text[0] == '-' || *end != 0 || errno != 0 || value == 0)
-        throw UsageError("'" + text + "' is not a positive whole number for --max-pixels");
-      line.max_pixels = value;
-    } else if (convert && HasPrefix(argument, "--rotate")) {
-      int degrees = ParseInteger(OptionValue(argument, "--rotate", argc, argv, i), "--rotate");
-      if (degrees != 0 && degrees != 90 && degrees != 180 && degrees != 270)
-        throw UsageError("--rotate must be 0, 90, 180 or 270");
-      line.rotate = degrees;
-    } else {
-      throw UsageError("unknown option '" + argument + "' for " + command);
-    }
+  if (!info->parsed() && !convert->parsed())
+    throw UsageError("no command given");
+  const char *name = info->parsed() ? "info" : "convert";
+  if (given.command_help) {
+    line.command = CommandLine::Command::Help;
+    line.help_topic = name;
+    return line;
   }
-  if (line.command == CommandLine::Command::Info && line.files.empty())
-    throw UsageError("info needs at least one input file");
-  if (convert && line.files.size() != 2)
+
+  if (given.rule)
+    line.orientation_rule = ParseRule(*given.rule);
+  if (info->parsed()) {
+    line.command = CommandLine::Command::Info;
+    if (line.files.empty())
+      throw UsageError("info needs at least one input file");
+    return line;
+  }
+  line.command = CommandLine::Command::Convert;
+  if (given.dpi) {
+    int dpi = ParseInteger(*given.dpi, "--dpi");
+    if (dpi < 1 || dpi > 9999)
+      throw UsageError("--dpi must be between 1 and 9999");
+    line.dpi = dpi;
+  }
+  if (given.max_pixels)
+    line.max_pixels = ParsePixelCount(*given.max_pixels);
+  if (given.rotate) {
+    int degrees = ParseInteger(*given.rotate, "--rotate");
+    if (degrees != 0 && degrees != 90 && degrees != 180 && degrees != 270)
+      throw UsageError("--rotate must be 0, 90, 180 or 270");
+    line.rotate = degrees;
+  }
+  if (line.files.size() != 2)
     throw UsageError("convert needs exactly one input and one output file");
   return line;
 }

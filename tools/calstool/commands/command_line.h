@@ -1,6 +1,7 @@
 // The command line: which command, its options and its files.
 #pragma once
 
+#include "cals/header_layout.h"
 #include "raster/pixel_limit.h"
 
 #include <cstdint>
@@ -18,6 +19,9 @@ struct CommandLine {
   std::optional<int> dpi;    // convert --dpi
   std::optional<int> rotate; // convert --rotate
   uint64_t max_pixels = kDefaultMaxPixels; // convert --max-pixels
+  // info and convert --orientation-rule: the one rule for every CALS
+  // input; none to detect it per file.
+  std::optional<OrientationRule> orientation_rule;
   std::vector<std::string> files;
 };
 

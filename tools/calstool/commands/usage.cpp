@@ -11,8 +11,9 @@ by CCITT Group 4 coded data) through the ruzivoz driver, which it loads from
 its own directory.
 
 Commands:
-  info [--json] IN...          show each CALS file's size, rotation,
-                               compression and amount of coded data
+  info [OPTION]... IN...       show each CALS file's size, rotation, layout,
+                               density, compression, amount of coded data,
+                               header records and what is amiss in them
   convert [OPTION]... IN OUT   convert between CALS and TIFF, PNG or PBM,
                                or copy a CALS file
   help [COMMAND]               show this help, or a command's help
@@ -30,12 +31,24 @@ Rotation:
   A CALS header's "rorient: " record holds two numbers. The first is the pel
   path: the direction in which a row's pixels run, in degrees counted
   counter-clockwise from the positive x axis (000: pixels run east, 090:
-  north). The second is the line progression, counted counter-clockwise from
-  the pel path (270: rows advance clockwise of the pixels, that is down the
-  page for a pel path of 000). The page's rotation is the pel path.
-  To show a page upright, calstool turns the stored raster counter-clockwise
-  by its rotation: a page of rotation 90 is turned 90 degrees
-  counter-clockwise, 180 half round, 270 90 degrees clockwise. Writing
+  north). The second is the line progression: the direction in which the
+  following rows lie. The page's rotation is the pel path.
+  By the relative rule the line progression is counted counter-clockwise
+  from the pel path: 270 (rows advance clockwise of the pixels, that is
+  down the page for a pel path of 000) is a page turned by its rotation, 090
+  the same page mirrored. By the absolute rule it is counted from the x axis
+  like the pel path. calstool follows the relative rule, except that a line
+  progression of 000 or 180 with a pel path of 090 or 270 can only be
+  absolute and is read so. --orientation-rule=relative or =absolute makes
+  one rule hold for every file of the run: "180,270" is a half turn by the
+  relative rule but a mirrored page by the absolute one. A record that fits
+  neither rule leaves the page turned by its rotation alone, and info says
+  so.
+  To show a page upright, calstool mirrors the stored rows when the layout
+  says so, then turns the raster counter-clockwise: by the rotation for a
+  page that is not mirrored (a page of rotation 90 is turned 90 degrees
+  counter-clockwise, 180 half round, 270 90 degrees clockwise), by the
+  rotation and a half turn more for a mirrored one. Writing
   CALS, --rotate stores a page the other way round (see 'calstool help
   convert'). The width and height that info shows are the stored raster's.
 
@@ -49,18 +62,25 @@ Exit status: 0 on success, 1 when a file could not be read or written,
 2 for a command line that cannot be carried out.
 )";
 
-constexpr const char kInfo[] = R"(Usage: calstool info [--json] IN...
+constexpr const char kInfo[] = R"(Usage: calstool info [OPTION]... IN...
 
 Shows for each CALS file IN: the width and height of the stored raster in
-pixels, its rotation in degrees (see 'calstool --help'), its compression,
-and the number of coded bytes that follow the header.
+pixels, its rotation in degrees and its layout (the turn and mirror that
+show it upright, see 'calstool --help'), its density, its compression, the
+number of coded bytes that follow the header, the header's 16 records, and
+the findings: what a strict reader would refuse in the header ("error") or
+a careful one warn about ("warning"), each with its record's number.
 
-The driver does not read a file's density record ("rdensty: "): it reports
-300 dots per inch for every CALS file. info therefore shows no density.
+The density is the header's density record ("rdensty: ") when it holds a
+number from 1 to 9999; otherwise 300 dots per inch, shown as the default.
+Bytes of a record that are not printable text are shown as \xNN.
 
 Options:
-      --json     print one JSON object per input, one per line
-  -h, --help     show this help and exit
+      --json                  print one JSON object per input, one per line
+      --orientation-rule=RULE read every rorient record by RULE, relative or
+                              absolute (default: relative, or absolute where
+                              only that fits)
+  -h, --help                  show this help and exit
 
 A file that cannot be read gets one line on standard error; the other files
 are still shown, and the exit status is 1.
@@ -73,12 +93,14 @@ must be a CALS file.
 
   CALS to TIFF   a one-strip Group 4 TIFF holding the coded bytes unchanged
                  (nothing is decoded), with the page's width, height,
-                 resolution and rotation (as the TIFF Orientation)
-  CALS to PNG    decoded and turned upright (see 'calstool --help'); a 1-bit
-                 grey PNG
-  CALS to PBM    decoded and turned upright; a raw (P4) PBM
+                 resolution and layout (as the TIFF Orientation)
+  CALS to PNG    decoded and shown upright, mirrored and turned as the
+                 header says (see 'calstool --help'); a 1-bit grey PNG
+  CALS to PBM    decoded and shown upright; a raw (P4) PBM
   CALS to CALS   read through one document and written through another: the
-                 coded data unchanged, with the same size and rotation
+                 coded data unchanged, with the same size, rotation and
+                 density; a mirrored page is decoded and stored unmirrored,
+                 since the CALS that calstool writes records only a turn
   PNG, PBM or TIFF to CALS
                  any bilevel or grey image (a TIFF in strips or tiles): grey
                  is thresholded at the middle, coded in Group 4 and stored
@@ -89,14 +111,18 @@ must be a CALS file.
 
 Options:
       --dpi=N        the resolution written to OUT, 1 to 9999 dots per inch
-                     (default: the input's own, else 300; PBM has none). The
-                     driver reports 300 for every CALS file whatever its
-                     density record says, so give --dpi to write another.
+                     (default: the input's own, such as a CALS file's
+                     density record, else 300; PBM has none)
       --rotate=DEG   when writing CALS from PNG, PBM or TIFF: 0, 90, 180 or
                      270. The upright input is stored turned DEG degrees
                      clockwise, with DEG as the header's rotation, so that a
                      reader that turns it back shows the input unchanged.
                      Default: 0 (for a TIFF, the turn its Orientation gives).
+      --max-pixels=N the largest page, in pixels, that convert agrees to
+                     hold or decode (default 2000000000)
+      --orientation-rule=RULE
+                     read a CALS input's rorient record by RULE, relative or
+                     absolute (see 'calstool --help')
   -h, --help         show this help and exit
 
 OUT is written under a temporary name beside it and takes its own name only

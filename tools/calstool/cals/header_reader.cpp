@@ -1,0 +1,291 @@
+#include "cals/header_reader.h"
+
+#include "io/byte_input.h"
+#include "text/printable.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace calstool {
+
+namespace {
+
+// The keywords of a Type 1 header in their usual order; the reader's own
+// records (rtype, rorient, rpelcnt, rdensty) are ignored when misspelt.
+struct KnownKeyword {
+  const char *name;
+  bool read_for_the_page;
+};
+constexpr KnownKeyword kKeywords[] = {
+    {"srcdocid", false}, {"dstdocid", false}, {"txtfilid", false}, {"figid", false},
+    {"srcgph", false},   {"doccls", false},   {"rtype", true},     {"rorient", true},
+    {"rpelcnt", true},   {"rdensty", true},   {"notes", false},
+};
+constexpr int kNoKeyword = -1;
+
+constexpr int kUsualDensities[] = {200, 240, 300, 400, 600, 1200};
+constexpr int kLargestDensity = 9999;
+// Numbers are read up to this, so that a long row of digits cannot overflow.
+constexpr long kNumberCap = 1000000;
+
+int KnownIndex(std::string_view keyword) {
+  for (int i = 0; i < static_cast<int>(std::size(kKeywords)); ++i)
+    if (keyword == kKeywords[i].name)
+      return i;
+  return kNoKeyword;
+}
+
+// Edits (insertions, deletions, substitutions, swaps of neighbours) that
+// turn a into b.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i)
+    d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j)
+    d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i)
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
+}
+
+// The known keyword that an unknown one is a slip of, or kNoKeyword: one
+// edit away, or two for the longer keywords.
+int MeantKeyword(std::string_view keyword) {
+  if (keyword.size() > 16)
+    return kNoKeyword;
+  for (int i = 0; i < static_cast<int>(std::size(kKeywords)); ++i) {
+    std::string_view known = kKeywords[i].name;
+    std::size_t allowed = known.size() >= 6 ? 2 : 1;
+    if (EditDistance(keyword, known) <= allowed)
+      return i;
+  }
+  return kNoKeyword;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// The decimal number at text[at] after white space and an optional sign,
+// as the driver reads the pel path; at moves past it. Empty when no digit
+// follows.
+std::optional<long> NumberAt(std::string_view text, std::size_t &at) {
+  while (at < text.size() && IsSpace(text[at]))
+    ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+    negative = text[at++] == '-';
+  if (at == text.size() || !IsDigit(text[at]))
+    return std::nullopt;
+  long value = 0;
+  for (; at < text.size() && IsDigit(text[at]); ++at)
+    value = std::min(kNumberCap, value * 10 + (text[at] - '0'));
+  return negative ? -value : value;
+}
+
+bool IsRightAngle(long degrees) {
+  return degrees == 0 || degrees == 90 || degrees == 180 || degrees == 270;
+}
+
+// Takes the records one by one, in file order, into header: each split
+// into keyword and value, checked, and the density and rorient records
+// read (the last of each counts, as for the driver). Finish adds what only
+// the whole header can tell.
+class HeaderParser {
+public:
+  explicit HeaderParser(CalsHeader &header) : header_(header) {}
+
+  void Record(int index, std::string_view bytes) {
+    HeaderRecord record = Split(bytes);
+    CheckBytes(index, bytes);
+    CheckKeyword(index, record);
+    int known = KnownIndex(record.keyword);
+    if (known != kNoKeyword) {
+      CheckPlace(index, known);
+      std::string_view name = kKeywords[known].name;
+      if (name == "rdensty")
+        Density(index, record.value);
+      else if (name == "rorient")
+        Orientation(index, record.value);
+    }
+    header_.records.push_back(std::move(record));
+  }
+
+  void Finish() {
+    if (density_record_ == -1)
+      Add(HeaderFinding::Level::Warning, -1, "no density record (rdensty); 300 dpi is used");
+    else if (!header_.density)
+      Add(HeaderFinding::Level::Error, density_record_,
+          "the density is not a number from 1 to " + std::to_string(kLargestDensity) +
+              "; 300 dpi is used");
+    if (header_.rorient_record == -1)
+      Add(HeaderFinding::Level::Warning, -1, "no rorient record; the page is taken as upright");
+  }
+
+private:
+  void Add(HeaderFinding::Level level, int record, std::string text) {
+    header_.findings.push_back(HeaderFinding{level, record, std::move(text)});
+  }
+
+  // The keyword ends at the first ": " of the record as written, so that
+  // one with an empty value ("rdensty: " and spaces) keeps its keyword.
+  static HeaderRecord Split(std::string_view bytes) {
+    auto trimmed = [](std::string_view text) {
+      std::size_t end = text.find_last_not_of(' ');
+      return std::string(end == std::string_view::npos ? std::string_view()
+                                                       : text.substr(0, end + 1));
+    };
+    HeaderRecord record;
+    std::size_t colon = bytes.find(": ");
+    if (colon == std::string_view::npos) {
+      record.value = trimmed(bytes);
+    } else {
+      record.keyword = std::string(bytes.substr(0, colon));
+      record.value = trimmed(bytes.substr(colon + 2));
+    }
+    return record;
+  }
+
+  void CheckBytes(int index, std::string_view bytes) {
+    bool line_ends = false, controls = false, eight_bit = false;
+    for (char c : bytes) {
+      auto byte = static_cast<uint8_t>(c);
+      line_ends |= c == '\r' || c == '\n';
+      controls |= (byte < 0x20 && c != '\r' && c != '\n') || byte == 0x7F;
+      eight_bit |= byte >= 0x80;
+    }
+    if (line_ends)
+      Add(HeaderFinding::Level::Warning, index,
+          "the record is written with line ends (CR or LF) where spaces belong");
+    if (controls)
+      Add(HeaderFinding::Level::Warning, index, "the record holds control bytes (such as NUL)");
+    if (eight_bit)
+      Add(HeaderFinding::Level::Warning, index, "the record holds bytes that are not ASCII");
+    if (bytes.size() < kRecordBytes)
+      Add(HeaderFinding::Level::Error, index, "the header ends inside this record");
+  }
+
+  void CheckKeyword(int index, const HeaderRecord &record) {
+    if (record.keyword.empty()) {
+      if (!record.value.empty())
+        Add(HeaderFinding::Level::Warning, index, "the record has no keyword (no \": \")");
+      return;
+    }
+    if (KnownIndex(record.keyword) != kNoKeyword)
+      return;
+    int meant = MeantKeyword(record.keyword);
+    if (meant == kNoKeyword) {
+      Add(HeaderFinding::Level::Warning, index,
+          "unknown keyword \"" + Printable(record.keyword) + "\"");
+      return;
+    }
+    const KnownKeyword &known = kKeywords[meant];
+    std::string text = "misspelt keyword \"" + Printable(record.keyword) + "\" (\"" +
+                       known.name + "\" is meant)";
+    if (known.read_for_the_page)
+      text += "; the record is not read";
+    Add(known.read_for_the_page ? HeaderFinding::Level::Error : HeaderFinding::Level::Warning,
+        index, text);
+  }
+
+  void CheckPlace(int index, int known) {
+    std::string_view name = kKeywords[known].name;
+    if (seen_[known] != -1)
+      Add(HeaderFinding::Level::Warning, index,
+          "\"" + std::string(name) + "\" stands in record " + std::to_string(seen_[known]) +
+              " too; the last one counts");
+    else if (latest_known_ > known)
+      Add(HeaderFinding::Level::Warning, index,
+          "records out of the usual order: \"" + std::string(name) + "\" comes after \"" +
+              kKeywords[latest_known_].name + "\"");
+    seen_[known] = index;
+    latest_known_ = std::max(latest_known_, known);
+  }
+
+  // The value's leading digits, 1 to kLargestDensity.
+  void Density(int index, std::string_view value) {
+    density_record_ = index;
+    header_.density.reset();
+    std::size_t at = 0;
+    while (at < value.size() && value[at] == ' ')
+      ++at;
+    if (at == value.size() || !IsDigit(value[at]))
+      return;
+    std::optional<long> number = NumberAt(value, at);
+    if (*number < 1 || *number > kLargestDensity)
+      return;
+    header_.density = static_cast<int>(*number);
+    if (value.find_first_not_of(' ', at) != std::string_view::npos)
+      Add(HeaderFinding::Level::Warning, index, "text follows the density's digits");
+    if (std::find(std::begin(kUsualDensities), std::end(kUsualDensities), *number) ==
+        std::end(kUsualDensities))
+      Add(HeaderFinding::Level::Warning, index,
+          "density " + std::to_string(*number) +
+              " dpi is not one of the usual 200, 240, 300, 400, 600, 1200");
+  }
+
+  // "ppp,lll": the pel path read as the driver reads it, then the line
+  // progression after the comma.
+  void Orientation(int index, std::string_view value) {
+    header_.rorient_record = index;
+    header_.pel_path.reset();
+    header_.line_progression.reset();
+    std::size_t at = 0;
+    std::optional<long> pel_path = NumberAt(value, at);
+    if (pel_path)
+      header_.pel_path = static_cast<int>(*pel_path);
+    std::optional<long> line_progression;
+    if (pel_path && at < value.size() && value[at] == ',') {
+      ++at;
+      line_progression = NumberAt(value, at);
+    }
+    if (line_progression)
+      header_.line_progression = static_cast<int>(*line_progression);
+    if ((pel_path && !IsRightAngle(*pel_path)) ||
+        (line_progression && !IsRightAngle(*line_progression)))
+      Add(HeaderFinding::Level::Error, index,
+          "rorient \"" + Printable(std::string(value)) +
+              "\" holds a direction other than 0, 90, 180 or 270");
+  }
+
+  CalsHeader &header_;
+  std::array<int, std::size(kKeywords)> seen_ = [] {
+    std::array<int, std::size(kKeywords)> none{};
+    none.fill(-1);
+    return none;
+  }();
+  int latest_known_ = -1;
+  int density_record_ = -1;
+};
+
+} // namespace
+
+const char *LevelName(HeaderFinding::Level level) {
+  return level == HeaderFinding::Level::Error ? "error" : "warning";
+}
+
+CalsHeader ParseCalsHeader(std::string_view header) {
+  header = header.substr(0, std::min(header.size(), kHeaderBytes));
+  CalsHeader parsed;
+  HeaderParser parser(parsed);
+  for (std::size_t at = 0, index = 0; at < header.size(); at += kRecordBytes, ++index)
+    parser.Record(static_cast<int>(index), header.substr(at, kRecordBytes));
+  parser.Finish();
+  return parsed;
+}
+
+CalsHeader ReadCalsHeader(const Driver &driver, const std::string &name) {
+  ByteInput input(driver, name);
+  std::string bytes(kHeaderBytes, '\0');
+  bytes.resize(input.Read(bytes.data(), bytes.size()));
+  return ParseCalsHeader(bytes);
+}
+
+} // namespace calstool

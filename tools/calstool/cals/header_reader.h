@@ -1,0 +1,58 @@
+// What a CALS header holds beyond what the driver reports: its sixteen
+// text records, the density record's value, the rorient record's two
+// numbers, and what a strict reader would refuse in it or a careful one
+// warn about. The driver stays the one source of width, height and pel
+// path; this reads the same first 2048 bytes, read-only, through the
+// driver's stream functions, so that every name the driver reaches (local
+// paths, URLs, mem: names) is read the same way.
+#pragma once
+
+#include "driver/driver.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace calstool {
+
+// One 128-byte record as written, bytes unchanged: show them through
+// Printable.
+struct HeaderRecord {
+  std::string keyword; // the text before the first ": ", or empty
+  std::string value;   // the text after it, trailing spaces trimmed
+};
+
+struct HeaderFinding {
+  enum class Level { Warning, Error };
+  Level level = Level::Warning;
+  int record = -1; // the record's index, 0 to 15; -1 for the header as a whole
+  std::string text;
+};
+
+const char *LevelName(HeaderFinding::Level level);
+
+struct CalsHeader {
+  std::vector<HeaderRecord> records; // in file order; 16 for a whole header
+  // The density record's number when it is 1 to 9999.
+  std::optional<int> density;
+  // The last rorient record (the one the driver follows), or -1.
+  int rorient_record = -1;
+  std::optional<int> pel_path;         // its first number
+  std::optional<int> line_progression; // its second
+  std::vector<HeaderFinding> findings;
+};
+
+constexpr std::size_t kHeaderBytes = 2048;
+constexpr std::size_t kRecordBytes = 128;
+
+// The records of header (the first kHeaderBytes of a file, or fewer when it
+// is shorter) and what they say. Never fails: what does not fit is a
+// finding.
+CalsHeader ParseCalsHeader(std::string_view header);
+
+// Reads the first kHeaderBytes of name through the driver's streams and
+// parses them. Throws ToolError about name when it cannot be read.
+CalsHeader ReadCalsHeader(const Driver &driver, const std::string &name);
+
+} // namespace calstool

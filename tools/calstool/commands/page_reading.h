@@ -1,0 +1,28 @@
+// A CALS page as info shows it and convert writes it: what the driver
+// reports, with the density and the layout that the header gives.
+#pragma once
+
+#include "cals/cals_reader.h"
+#include "cals/header_layout.h"
+#include "cals/header_reader.h"
+
+#include <optional>
+
+namespace calstool {
+
+constexpr int32_t kDefaultDensity = 300;
+
+struct PageReading {
+  // The driver's width, height, rotation and compression; the layout and
+  // the resolution from the header (300 dpi when it has no density).
+  PageAttributes attributes;
+  CalsHeader header; // its findings include those about the layout
+  HeaderLayout layout;
+};
+
+// Reads reader's header and puts what it says into the attributes; rule,
+// when given, is the one orientation rule tried. Throws ToolError.
+PageReading ReadPage(const Driver &driver, const CalsReader &reader,
+                     std::optional<OrientationRule> rule);
+
+} // namespace calstool
