@@ -24,7 +24,7 @@ std::string OpenFailureWords(const std::string &name, int32_t code) {
   }
   if (code == ERR_OPEN || code == ERR_NOT_FOUND)
     return "cannot open it (it is not there, or its server cannot be reached)";
-  return "cannot open it: " + CodeWords(code);
+  return Explained("cannot open it", code);
 }
 
 } // namespace calstool
