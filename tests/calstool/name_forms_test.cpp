@@ -63,6 +63,15 @@ TEST(NameForms, PosixNamesThatAreNotUtf8AreReadAndWritten) {
   EXPECT_NE(info.out.find("\"width\": 2480, \"height\": 3508"), std::string::npos) << info.out;
 }
 
+TEST(NameForms, TheLongestNameStillHasRoomForItsTemporaryFile) {
+  test_support::TempDir dir;
+  test_support::WriteBytes(dir / "in.cal", Sample());
+  std::string longest = std::string(251, 'a') + ".png"; // NAME_MAX bytes
+  calstool_test::Run run = RunTool(dir.path(), {"convert", "in.cal", longest});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{longest, "in.cal"}));
+}
+
 TEST(NameForms, StandardInputIsReadWhenItIsAFileAndRefusedWhenItIsAPipe) {
   test_support::TempDir dir;
   test_support::WriteBytes(dir / "in.cal", Sample());

@@ -62,15 +62,24 @@ std::string ThroughLinks(const std::string &path, const std::string &subject) {
   }
 }
 
-// A name part that the driver can take as UTF-8: bytes that are not UTF-8
-// become '_' (the temporary file's name only tells whose it is).
-std::string Utf8Base(const std::string &base) {
-  if (IsUtf8(base))
-    return base;
-  std::string safe;
-  for (char c : base)
-    safe += static_cast<unsigned char>(c) < 0x80 ? c : '_';
-  return safe;
+// The output's name as the start of its temporary file's name, which only
+// tells whose it is: in UTF-8 for the driver (other bytes become '_'), and
+// short enough to leave room for the rest within a name's limit.
+std::string TemporaryStem(const std::string &base) {
+  constexpr std::size_t kLongest = NAME_MAX - 40;
+  std::string stem;
+  if (IsUtf8(base)) {
+    stem = base;
+  } else {
+    for (char c : base)
+      stem += static_cast<unsigned char>(c) < 0x80 ? c : '_';
+  }
+  if (stem.size() > kLongest) {
+    stem.resize(kLongest);
+    while (!IsUtf8(stem)) // a character cut in two
+      stem.pop_back();
+  }
+  return stem;
 }
 
 // Holds back the interrupt signals for as long as it lives.
@@ -153,7 +162,7 @@ void OutputPlace::Impl::CreateTemporary(const std::string &directory_part) {
   std::random_device random;
   mode_t mode = existing_ ? 0600 : 0666;
   for (int attempt = 0; temporary_file_ < 0; ++attempt) {
-    temporary_base_ = Utf8Base(base_) + ".calstool-" + std::to_string(random()) + ".part";
+    temporary_base_ = TemporaryStem(base_) + ".calstool-" + std::to_string(random()) + ".part";
     temporary_file_ = ::openat(directory_, temporary_base_.c_str(),
                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (temporary_file_ < 0 && (errno != EEXIST || attempt == 8))
