@@ -157,10 +157,12 @@ OutputPlace::Impl::Impl(const std::string &path, const std::string &subject) : s
 
 // Creates the temporary file afresh (never one that is there), readable by
 // its owner only while it stands for a file that exists: the old file's
-// mode is given to it once it is complete.
+// mode is given to it once it is complete. From its creation on, an
+// interrupt removes it.
 void OutputPlace::Impl::CreateTemporary(const std::string &directory_part) {
   std::random_device random;
   mode_t mode = existing_ ? 0600 : 0666;
+  SignalsHeld held; // until the handler knows the file
   for (int attempt = 0; temporary_file_ < 0; ++attempt) {
     temporary_base_ = TemporaryStem(base_) + ".calstool-" + std::to_string(random()) + ".part";
     temporary_file_ = ::openat(directory_, temporary_base_.c_str(),
@@ -175,10 +177,11 @@ void OutputPlace::Impl::CreateTemporary(const std::string &directory_part) {
 }
 
 OutputPlace::Impl::~Impl() {
-  if (!installed_ && temporary_file_ >= 0) {
-    cleanup_.Disarm();
+  // Removed before the handler lets go of it, so that no interrupt falls
+  // between the two.
+  if (!installed_ && temporary_file_ >= 0)
     ::unlinkat(directory_, temporary_base_.c_str(), 0);
-  }
+  cleanup_.Disarm();
   if (temporary_file_ >= 0)
     ::close(temporary_file_);
   if (directory_ >= 0)
@@ -198,7 +201,9 @@ void OutputPlace::Impl::TakeOverOwnerAndMode() {
 }
 
 // The new content, complete in the temporary file, written over the old
-// content of the one file that all the links name.
+// content of the one file that all the links name. Should that writing
+// fail once begun, the temporary file is kept and named in the error, as
+// it then holds the only complete page.
 void OutputPlace::Impl::CopyIntoExisting() {
   SignalsHeld held;
   struct stat info;
@@ -212,6 +217,14 @@ void OutputPlace::Impl::CopyIntoExisting() {
     ::close(target);
     Fail(problem, error);
   };
+  auto fail_midway = [&]() {
+    int error = errno;
+    ::close(target);
+    installed_ = true; // the temporary file stays
+    throw ToolError(subject_, "writing the new content into it failed (" + ErrorWords(error) +
+                                  "), and it is now incomplete: the complete page is in " +
+                                  DirectoryPart(temporary_) + temporary_base_);
+  };
   // Room first, so that a full disk is found before the old content goes.
   if (info.st_size > existing_info_.st_size && ::fallocate(target, FALLOC_FL_KEEP_SIZE, 0,
                                                             info.st_size) != 0 &&
@@ -223,18 +236,18 @@ void OutputPlace::Impl::CopyIntoExisting() {
   while (offset < info.st_size) {
     ssize_t got = ::pread(temporary_file_, chunk.data(), chunk.size(), offset);
     if (got <= 0)
-      fail("reading the new file back failed");
+      fail_midway();
     for (ssize_t done = 0; done < got;) {
       ssize_t put = ::pwrite(target, chunk.data() + done, static_cast<std::size_t>(got - done),
                              offset + done);
       if (put < 0)
-        fail("writing the new content into it failed, and it is now incomplete");
+        fail_midway();
       done += put;
     }
     offset += got;
   }
   if (::ftruncate(target, info.st_size) != 0 || ::fsync(target) != 0)
-    fail("writing the new content into it failed, and it is now incomplete");
+    fail_midway();
   ::close(target);
   ::unlinkat(directory_, temporary_base_.c_str(), 0);
 }
