@@ -52,12 +52,14 @@ TEST(NameForms, PosixNamesThatAreNotUtf8AreReadAndWritten) {
   std::filesystem::create_directory(latin1);
   test_support::WriteBytes(latin1 / "plan\xFF.cal", Sample());
   std::string in = "r\xE9sum\xE9/plan\xFF.cal";
-  for (const char *out : {"r\xE9sum\xE9/out\xFE.png", "r\xE9sum\xE9/copy\xFE.cal"}) {
-    calstool_test::Run run = RunTool(dir.path(), {"convert", in, out});
+  for (auto [from, to] : {std::pair{in, std::string("r\xE9sum\xE9/out\xFE.png")},
+                          {in, "r\xE9sum\xE9/copy\xFE.cal"},
+                          {"r\xE9sum\xE9/out\xFE.png", "r\xE9sum\xE9/back\xFE.cal"}}) {
+    calstool_test::Run run = RunTool(dir.path(), {"convert", from, to});
     EXPECT_EQ(run.status, 0) << run.err;
   }
-  EXPECT_EQ(FilesIn(latin1), (std::vector<std::string>{"copy\xFE.cal", "out\xFE.png",
-                                                       "plan\xFF.cal"}));
+  EXPECT_EQ(FilesIn(latin1), (std::vector<std::string>{"back\xFE.cal", "copy\xFE.cal",
+                                                       "out\xFE.png", "plan\xFF.cal"}));
   calstool_test::Run info = RunTool(dir.path(), {"info", "--json", "r\xE9sum\xE9/copy\xFE.cal"});
   EXPECT_EQ(info.status, 0) << info.err;
   EXPECT_NE(info.out.find("\"width\": 2480, \"height\": 3508"), std::string::npos) << info.out;

@@ -1,6 +1,7 @@
 #include "cals/cals_writer.h"
 
 #include "driver/tool_error.h"
+#include "io/interrupts.h"
 #include "vezavoru/vezavoru.h"
 
 #include <algorithm>
@@ -65,6 +66,7 @@ void CalsWriter::Put(const uint8_t *bytes, int32_t count) {
 }
 
 void CalsWriter::Write(const uint8_t *bytes, std::size_t size) {
+  StopIfInterrupted(subject_);
   while (size > 0) {
     int32_t count = static_cast<int32_t>(std::min<std::size_t>(size, INT32_MAX));
     Put(bytes, count);
