@@ -2,6 +2,7 @@
 
 #include "iofile.h"
 #include "module_loading.h"
+#include "ruzivoz/stream_routes.h"
 
 #include <new>
 
@@ -12,10 +13,11 @@ using GetIOFuncsFn = const IOFuncs *(RUZ_CALL *)();
 constexpr UINT kNoFailureBox = 0x8000;
 constexpr uint16_t kOldestTableVersion = 3;
 
+#define RIO_ROW(prefix, library) {WSTR(prefix), WSTR(library)},
 RioEntry rio_table[] = {
-    {WSTR("mem:"), WSTR("zidedor")},
-    {nullptr, nullptr},
+    RUZIVOZ_STREAM_ROUTES(RIO_ROW){nullptr, nullptr},
 };
+#undef RIO_ROW
 
 // Loads a row's library and takes its table. A library that yields no table
 // stays loaded and unusable; one whose table is too old is unloaded. A load

@@ -2,12 +2,17 @@
 // error and a nonzero exit status, never a crash, and leaves no output file
 // behind (nor harms one that was there).
 #include "tool_run.h"
+#include "white_page.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -27,6 +32,25 @@ struct BadCase {
 
 void Write(const std::filesystem::path &path, const std::string &bytes) {
   test_support::WriteBytes(path, bytes);
+}
+
+// An error line with an empty "()", or with one phrase twice in a row
+// ("writing failed: writing failed").
+bool SaysSomethingTwiceOrNothing(const std::string &line) {
+  if (line.find("()") != std::string::npos)
+    return true;
+  std::vector<std::string> parts;
+  for (std::size_t start = 0;;) {
+    std::size_t colon = line.find(": ", start);
+    parts.push_back(line.substr(start, colon - start));
+    if (colon == std::string::npos)
+      break;
+    start = colon + 2;
+  }
+  for (std::size_t i = 1; i < parts.size(); ++i)
+    if (parts[i].rfind(parts[i - 1], 0) == 0)
+      return true;
+  return false;
 }
 
 const std::vector<BadCase> &Cases() {
@@ -125,6 +149,36 @@ const std::vector<BadCase> &Cases() {
        {"convert", "in.cal", "no/such/dir/out.cal"},
        1,
        "no/such/dir/out.cal: cannot create it: "},
+      {"name with control characters",
+       [](const auto &) {},
+       {"convert", "esc\x1B[31m\rgone.cal", "out.png"},
+       1,
+       "esc\\x1B[31m\\x0Dgone.cal: no such file (ERR_OPEN, -4515)\n"},
+      {"PBM output past 2 GiB",
+       [](const auto &d) { Write(d / "white.cal", calstool_test::WhitePageCals(999999, 17200)); },
+       {"convert", "--max-pixels=20000000000", "white.cal", "out.pbm"},
+       1,
+       "out.pbm: the output would be 2150000016 bytes, more than the 2 GiB (2147483647 bytes) "
+       "that calstool can write to one file\n"},
+#ifndef _WIN32
+      {"name that is not UTF-8",
+       [](const auto &) {},
+       {"info", "gone\xFF.cal"},
+       1,
+       "gone\\xFF.cal: no such file (ERR_OPEN, -4515)\n"},
+      {"pipe as input",
+       [](const auto &d) { ASSERT_EQ(::mkfifo((d / "in.cal").c_str(), 0600), 0); },
+       {"convert", "in.cal", "out.png"},
+       1,
+       "in.cal: is a pipe, not a file: calstool reads its input more than once, so save the "
+       "data to a file first\n"},
+      {"file:// name of another host",
+       [](const auto &) {},
+       {"info", "file://server/share/in.cal"},
+       1,
+       "file://server/share/in.cal: names the host 'server': a file:// name is local only as "
+       "file:///path or file://localhost/path\n"},
+#endif
       {"PBM wider than a CALS header holds",
        [](const auto &d) { Write(d / "in.pbm", "P4\n1000000 1\n"); },
        {"convert", "in.pbm", "out.cal"},
@@ -147,6 +201,7 @@ TEST(BadInput, OneLineANonzeroStatusAndNoOutput) {
     EXPECT_EQ(run.err.back(), '\n');
     EXPECT_EQ(run.err.rfind("calstool: ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_FALSE(SaysSomethingTwiceOrNothing(run.err)) << run.err;
     EXPECT_EQ(calstool_test::FilesIn(dir.path()), before) << "something was left behind";
   }
 }

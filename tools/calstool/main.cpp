@@ -5,6 +5,7 @@
 #include "commands/info.h"
 #include "driver/tool_error.h"
 #include "commands/usage.h"
+#include "io/interrupts.h"
 #include "io/wide_text.h"
 
 #include <cstdio>
@@ -17,6 +18,7 @@ namespace {
 
 int Run(const std::vector<std::string> &arguments) {
   using namespace calstool;
+  InstallInterruptHandlers();
   std::vector<const char *> argv;
   for (const std::string &argument : arguments)
     argv.push_back(argument.c_str());

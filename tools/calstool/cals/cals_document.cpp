@@ -8,8 +8,8 @@ namespace calstool {
 
 CalsDocument::CalsDocument(const Driver &driver, const std::string &name, int32_t open_flags,
                            const std::string &subject)
-    : entries_(driver.entries()) {
-  WString wide = WideFromUtf8(name, subject);
+    : name_(name), entries_(driver.entries()) {
+  WString wide = WideFromUtf8(name_.text(), subject);
   int32_t result = entries_.New(&doc_);
   if (result < 0)
     throw ToolError(subject, "the driver cannot create a document", result);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "driver/driver.h"
+#include "io/driver_name.h"
 
 #include <string>
 
@@ -32,6 +33,7 @@ public:
   void Close();
 
 private:
+  DriverName name_; // held while the driver may open it
   const DriverEntryTable &entries_;
   CalsDoc *doc_ = nullptr;
   CalsPage *page_ = nullptr;

@@ -44,7 +44,7 @@ CalsReader::CalsReader(const Driver &driver, const std::string &name)
                     "not a valid CALS header (cut short, or without a usable size or raster type)",
                     result);
   if (result < 0)
-    throw ToolError(name, "cannot read the CALS header: " + CodeWords(result), result);
+    throw ToolError(name, Explained("cannot read the CALS header", result), result);
 
   TagList tags = document_.page_tags();
   intptr_t width = LongTag(tags, TAG_IMAGE_WIDTH, name, "width");
@@ -76,13 +76,13 @@ std::size_t CalsReader::Read(uint8_t *buffer, std::size_t size) {
     at_end_ = true;
     return 0;
   }
-  throw ToolError(name_, "reading the coded data failed: " + CodeWords(code), code);
+  throw ToolError(name_, Explained("reading the coded data failed", code), code);
 }
 
 void CalsReader::Rewind() {
   int32_t result = document_.entries().PageReset(document_.page());
   if (result < 0)
-    throw ToolError(name_, "cannot read the page again: " + CodeWords(result), result);
+    throw ToolError(name_, Explained("cannot read the page again", result), result);
   at_end_ = false;
 }
 

@@ -1,6 +1,7 @@
 #include "cals/cals_writer.h"
 
 #include "driver/tool_error.h"
+#include "io/interrupts.h"
 #include "vezavoru/vezavoru.h"
 
 #include <algorithm>
@@ -29,10 +30,10 @@ CalsWriter::CalsWriter(const Driver &driver, const std::string &name,
     : subject_(subject), document_(driver, name, kCreateAfresh, subject) {
   int32_t result = document_.Open();
   if (result < 0)
-    throw ToolError(subject, "cannot create it: " + CodeWords(result), result);
+    throw ToolError(subject, Explained("cannot create it", result), result);
   result = document_.OpenPage(RUZIVOZ_PAGE_WRITE);
   if (result < 0)
-    throw ToolError(subject, "cannot open a page for writing: " + CodeWords(result), result);
+    throw ToolError(subject, Explained("cannot open a page for writing", result), result);
 
   TagList tags = document_.page_tags();
   const int32_t resolution[2] = {attributes.resolution.numerator,
@@ -61,10 +62,11 @@ void CalsWriter::Put(const uint8_t *bytes, int32_t count) {
                     "the page does not fit a CALS header (width and height at most 999999 "
                     "pixels, density at most 9999 dpi)",
                     code);
-  throw ToolError(subject_, "writing failed: " + CodeWords(code), code);
+  throw ToolError(subject_, Explained("writing failed", code), code);
 }
 
 void CalsWriter::Write(const uint8_t *bytes, std::size_t size) {
+  StopIfInterrupted(subject_);
   while (size > 0) {
     int32_t count = static_cast<int32_t>(std::min<std::size_t>(size, INT32_MAX));
     Put(bytes, count);

@@ -107,9 +107,10 @@ void G4Decoder::ReadRow(uint8_t *row) {
   // A warning here means data that ends early or does not decode: the rows
   // from it on would be guesswork.
   if (result < 0 || messages_.has_error() || messages_.has_warning())
-    throw ToolError(subject_, "the coded data is damaged or cut short at row " +
-                                  std::to_string(next_row_ + 1) + " of " + std::to_string(height_) +
-                                  " (" + messages_.first() + ")");
+    throw ToolError(subject_, Detailed("the coded data is damaged or cut short at row " +
+                                           std::to_string(next_row_ + 1) + " of " +
+                                           std::to_string(height_),
+                                       messages_.first()));
   ClearPadding(row, width_);
   ++next_row_;
 }
@@ -176,7 +177,7 @@ G4Encoder::G4Encoder(uint32_t width, uint32_t height, Sink sink, std::string sub
     std::string text = messages_.first();
     coding_done_ = true;
     TIFFClose(tiff_); // no destructor runs after a constructor throws
-    throw ToolError(subject_, "cannot set up the Group 4 encoder (" + text + ")");
+    throw ToolError(subject_, Detailed("cannot set up the Group 4 encoder", text));
   }
 }
 
@@ -191,7 +192,7 @@ void G4Encoder::Check(bool ok, const char *what) {
   if (sink_failure_)
     std::rethrow_exception(sink_failure_);
   if (!ok || messages_.has_error())
-    throw ToolError(subject_, std::string(what) + " (" + messages_.first() + ")");
+    throw ToolError(subject_, Detailed(what, messages_.first()));
 }
 
 void G4Encoder::WriteRow(const uint8_t *row) {

@@ -1,6 +1,7 @@
 #include "driver/tool_error.h"
 
 #include "ruzivoz/errors.h"
+#include "text/printable.h"
 #include "vezavoru/vezavoru.h"
 
 namespace calstool {
@@ -45,6 +46,10 @@ constexpr CodeText kCodes[] = {
     {ERR_TAG_NOT_IN_LIST, "ERR_TAG_NOT_IN_LIST", "an attribute not in the list"},
 };
 
+// Codes that only say which operation failed: their words add nothing to
+// a problem that names the operation.
+constexpr int32_t kOperationCodes[] = {ERR_WRITE, ERR_READ, ERR_CREATE, ERR_OPEN, ERR_SEEK};
+
 const CodeText *Find(int32_t code) {
   for (const CodeText &entry : kCodes)
     if (entry.code == code)
@@ -55,17 +60,14 @@ const CodeText *Find(int32_t code) {
 } // namespace
 
 ToolError::ToolError(std::string subject, std::string problem, int32_t code)
-    : std::runtime_error(subject + ": " + WithCode(problem, code)), subject_(std::move(subject)),
-      problem_(std::move(problem)), code_(code) {}
+    : std::runtime_error(Printable(subject + ": " + WithCode(problem, code))),
+      subject_(std::move(subject)), problem_(std::move(problem)), code_(code) {}
+
+UsageError::UsageError(const std::string &line) : std::runtime_error(Printable(line)) {}
 
 const char *CodeName(int32_t code) {
   const CodeText *entry = Find(code);
   return entry != nullptr ? entry->name : nullptr;
-}
-
-std::string CodeWords(int32_t code) {
-  const CodeText *entry = Find(code);
-  return entry != nullptr ? entry->words : "failed";
 }
 
 std::string WithCode(const std::string &problem, int32_t code) {
@@ -73,6 +75,18 @@ std::string WithCode(const std::string &problem, int32_t code) {
     return problem;
   const char *name = CodeName(code);
   return problem + " (" + (name != nullptr ? name : "code") + ", " + std::to_string(code) + ")";
+}
+
+std::string Explained(const std::string &problem, int32_t code) {
+  for (int32_t operation : kOperationCodes)
+    if (code == operation)
+      return problem;
+  const CodeText *entry = Find(code);
+  return entry != nullptr ? problem + ": " + entry->words : problem;
+}
+
+std::string Detailed(const std::string &problem, const std::string &detail) {
+  return detail.empty() ? problem : problem + " (" + detail + ")";
 }
 
 } // namespace calstool

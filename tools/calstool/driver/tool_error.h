@@ -10,7 +10,8 @@
 namespace calstool {
 
 // what() is the line for standard error, without the program's name:
-// "in.cal: not a CALS file (ERR_BAD_FILE, -4453)".
+// "in.cal: not a CALS file (ERR_BAD_FILE, -4453)", with control characters
+// and bytes that are not UTF-8 written as \xNN (a name may hold them).
 class ToolError : public std::runtime_error {
 public:
   // code is the driver's (or the tag library's) negative code, or 0.
@@ -26,20 +27,27 @@ private:
   int32_t code_;
 };
 
-// A command line that cannot be carried out as written.
+// A command line that cannot be carried out as written; what() is made
+// printable as ToolError's is.
 class UsageError : public std::runtime_error {
 public:
-  using std::runtime_error::runtime_error;
+  explicit UsageError(const std::string &line);
 };
 
 // The symbolic name of a driver or tag-library code ("ERR_BAD_FILE"), or
 // null for a code that neither defines.
 const char *CodeName(int32_t code);
 
-// The words for a code when the caller has none better ("no such file").
-std::string CodeWords(int32_t code);
-
 // "not a CALS file (ERR_BAD_FILE, -4453)"; the problem alone for code 0.
 std::string WithCode(const std::string &problem, int32_t code);
+
+// The problem followed by ": " and the code's words ("writing failed: the
+// disk is full"), or the problem alone when the words would only say it
+// again (ERR_WRITE after "writing failed", ERR_CREATE after "cannot create
+// it") or the code has none.
+std::string Explained(const std::string &problem, int32_t code);
+
+// "problem (detail)", or the problem alone when there is no detail.
+std::string Detailed(const std::string &problem, const std::string &detail);
 
 } // namespace calstool

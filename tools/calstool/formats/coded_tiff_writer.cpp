@@ -43,7 +43,7 @@ CodedTiffWriter::~CodedTiffWriter() {
 void CodedTiffWriter::Fail(const std::string &problem) {
   if (write_failure_)
     std::rethrow_exception(write_failure_);
-  throw ToolError(subject_, problem + " (" + messages_.first() + ")");
+  throw ToolError(subject_, Detailed(problem, messages_.first()));
 }
 
 void CodedTiffWriter::Write(const uint8_t *bytes, std::size_t size) {

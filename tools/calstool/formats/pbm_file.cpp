@@ -111,6 +111,7 @@ void PbmReader::Restart() {
 PbmWriter::PbmWriter(ByteOutput &output, uint32_t width, uint32_t height)
     : output_(output), row_bytes_(RowBytes(width)) {
   std::string header = "P4\n" + std::to_string(width) + " " + std::to_string(height) + "\n";
+  output_.ExpectSize(header.size() + static_cast<uint64_t>(row_bytes_) * height);
   output_.Write(header.data(), header.size());
 }
 

@@ -130,7 +130,7 @@ void PngReader::ReadData(png_structp png, png_bytep data, std::size_t length) {
 void PngReader::Fail(const char *what) {
   if (read_failure_)
     std::rethrow_exception(read_failure_);
-  throw ToolError(input_.name(), std::string(what) + " (" + failure_.text + ")");
+  throw ToolError(input_.name(), Detailed(what, failure_.text));
 }
 
 void PngReader::Begin() {
@@ -274,7 +274,7 @@ void PngWriter::FlushData(png_structp) {}
 void PngWriter::Fail(const char *what) {
   if (write_failure_)
     std::rethrow_exception(write_failure_);
-  throw ToolError(subject_, std::string(what) + " (" + failure_.text + ")");
+  throw ToolError(subject_, Detailed(what, failure_.text));
 }
 
 void PngWriter::WriteRow(const uint8_t *row) {

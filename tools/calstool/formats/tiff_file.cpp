@@ -52,7 +52,7 @@ TiffReader::TiffReader(ByteInput &input) : input_(input) {
   if (tiff_ == nullptr) {
     if (read_failure_)
       std::rethrow_exception(read_failure_);
-    throw ToolError(input_.name(), "not a readable TIFF file (" + messages_.first() + ")");
+    throw ToolError(input_.name(), Detailed("not a readable TIFF file", messages_.first()));
   }
   try {
     ReadDirectory();
@@ -71,8 +71,9 @@ void TiffReader::Fail(const std::string &problem) {
 }
 
 void TiffReader::FailDamaged(uint32_t y) {
-  Fail("the TIFF data is damaged or cut short at row " + std::to_string(y + 1) + " of " +
-       std::to_string(height_) + " (" + messages_.first() + ")");
+  Fail(Detailed("the TIFF data is damaged or cut short at row " + std::to_string(y + 1) +
+                    " of " + std::to_string(height_),
+                messages_.first()));
 }
 
 void TiffReader::ReadDirectory() {

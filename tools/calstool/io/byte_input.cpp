@@ -3,6 +3,7 @@
 #include "io/open_failure.h"
 #include "ruzivoz/errors.h"
 #include "driver/tool_error.h"
+#include "io/driver_name.h"
 #include "io/wide_text.h"
 
 #include <algorithm>
@@ -19,7 +20,8 @@ constexpr uint64_t kLargestOffset = INT32_MAX; // stream positions are 32-bit
 
 ByteInput::ByteInput(const Driver &driver, const std::string &name)
     : name_(name), io_(driver.streams()), buffer_(kBufferSize) {
-  WString wide = WideFromUtf8(name, name);
+  DriverName reachable(name);
+  WString wide = WideFromUtf8(reachable.text(), name);
   handle_ = io_.open(wide.c_str(), 0, OPEN_PARAM_DEFAULT, nullptr, STREAM_ACCESS_READ);
   if (handle_ <= 0) {
     int32_t code = handle_ < 0 ? handle_ : ERR_OPEN;
@@ -42,7 +44,7 @@ void ByteInput::Fill() {
   }
   int32_t got = io_.read(handle_, buffer_.data(), static_cast<int32_t>(buffer_.size()));
   if (got < 0)
-    throw ToolError(name_, "reading failed: " + CodeWords(got), got);
+    throw ToolError(name_, Explained("reading failed", got), got);
   buffered_ = static_cast<std::size_t>(got);
   next_ = 0;
 }

@@ -2,6 +2,7 @@
 
 #include "ruzivoz/errors.h"
 #include "driver/tool_error.h"
+#include "io/interrupts.h"
 #include "io/wide_text.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ ByteOutput::ByteOutput(const Driver &driver, const std::string &name, std::strin
   int32_t handle = io_.create(wide.c_str(), 0, OPEN_PARAM_DEFAULT, nullptr, kCreateAfresh);
   if (handle <= 0) {
     int32_t code = handle < 0 ? handle : ERR_CREATE;
-    throw ToolError(subject_, "cannot create it: " + CodeWords(code), code);
+    throw ToolError(subject_, Explained("cannot create it", code), code);
   }
   handle_ = handle;
 }
@@ -37,12 +38,24 @@ ByteOutput::~ByteOutput() {
 }
 
 void ByteOutput::Fail(const std::string &problem, int32_t code) {
-  throw ToolError(subject_, problem + ": " + CodeWords(code), code);
+  throw ToolError(subject_, Explained(problem, code), code);
+}
+
+void ByteOutput::FailTooLarge(uint64_t total) const {
+  throw ToolError(subject_, "the output would be " + std::to_string(total) +
+                                " bytes, more than the 2 GiB (2147483647 bytes) that calstool "
+                                "can write to one file");
+}
+
+void ByteOutput::ExpectSize(uint64_t total) const {
+  if (total > kLargestOffset)
+    FailTooLarge(total);
 }
 
 void ByteOutput::Flush() {
   if (buffer_.empty())
     return;
+  StopIfInterrupted(subject_);
   int32_t result = io_.write(handle_, buffer_.data(), static_cast<int32_t>(buffer_.size()));
   buffer_.clear();
   if (result < 0)
@@ -51,7 +64,7 @@ void ByteOutput::Flush() {
 
 void ByteOutput::Write(const void *bytes, std::size_t size) {
   if (size > kLargestOffset - std::min(position_, kLargestOffset))
-    Fail("the output would pass 2 GiB, which is out of reach", ERR_DISK_FULL);
+    FailTooLarge(position_ + size);
   auto from = static_cast<const uint8_t *>(bytes);
   if (buffer_.size() + size > kBufferSize)
     Flush();

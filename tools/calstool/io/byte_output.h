@@ -24,6 +24,10 @@ public:
   ByteOutput(const ByteOutput &) = delete;
   ByteOutput &operator=(const ByteOutput &) = delete;
 
+  // Refuses at once an output that will hold total bytes, when that is
+  // more than the driver's streams can hold (2 GiB), before the first
+  // byte of it is written. Throws ToolError.
+  void ExpectSize(uint64_t total) const;
   void Write(const void *bytes, std::size_t size);
   // Moves to offset from the start (origin 0), the current position (1) or
   // the end (2); returns the new position. Throws ToolError.
@@ -35,6 +39,7 @@ public:
 
 private:
   void Flush();
+  [[noreturn]] void FailTooLarge(uint64_t total) const;
   [[noreturn]] void Fail(const std::string &problem, int32_t code);
 
   std::string subject_;

@@ -1,10 +1,20 @@
 #include "io/names.h"
 
+#include "driver/tool_error.h"
+#include "ruzivoz/stream_routes.h"
+
 #include <cctype>
 
 namespace calstool {
 
 namespace {
+
+constexpr const char kFileScheme[] = "file://";
+constexpr std::size_t kFileSchemeLength = sizeof kFileScheme - 1;
+
+#define CALSTOOL_ROUTE_PREFIX(prefix, library) prefix,
+constexpr const char *kRoutedPrefixes[] = {RUZIVOZ_STREAM_ROUTES(CALSTOOL_ROUTE_PREFIX)};
+#undef CALSTOOL_ROUTE_PREFIX
 
 std::string Lower(std::string text) {
   for (char &c : text)
@@ -22,6 +32,38 @@ std::string WithoutQuery(const std::string &name) {
     return name;
   return name.substr(0, name.find_first_of("?#"));
 }
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// path with every %XX replaced by its byte; a % not followed by two hex
+// digits stays as written.
+std::string PercentDecoded(const std::string &path, const std::string &name) {
+  std::string decoded;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    int high = i + 2 < path.size() && path[i] == '%' ? HexValue(path[i + 1]) : -1;
+    int low = high >= 0 ? HexValue(path[i + 2]) : -1;
+    if (low < 0) {
+      decoded += path[i];
+      continue;
+    }
+    if (high == 0 && low == 0)
+      throw ToolError(name, "the name holds %00, which no file name can hold");
+    decoded += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return decoded;
+}
+
+#ifdef _WIN32
+bool StartsWithDrive(const std::string &text) {
+  return text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':';
+}
+#endif
 
 } // namespace
 
@@ -59,18 +101,10 @@ const char *KindLabel(FileKind kind) {
   return "unknown";
 }
 
-bool IsLocalName(const std::string &name) {
-  if (StartsWithNoCase(name, "file://"))
-    return true;
-  std::size_t colon = name.find(':');
-  if (colon == std::string::npos || colon < 2)
-    return true;
-  for (std::size_t i = 0; i < colon; ++i) {
-    unsigned char c = static_cast<unsigned char>(name[i]);
-    bool scheme_char = std::isalnum(c) || c == '+' || c == '-' || c == '.';
-    if (!scheme_char || (i == 0 && !std::isalpha(c)))
+bool IsRoutedName(const std::string &name) {
+  for (const char *prefix : kRoutedPrefixes)
+    if (name.compare(0, std::char_traits<char>::length(prefix), prefix) == 0)
       return true;
-  }
   return false;
 }
 
@@ -79,8 +113,36 @@ bool IsUrl(const std::string &name) {
          StartsWithNoCase(name, "ftp:");
 }
 
+bool IsLocalName(const std::string &name) { return !IsRoutedName(name) && !IsUrl(name); }
+
 std::string LocalPath(const std::string &name) {
-  return StartsWithNoCase(name, "file://") ? name.substr(7) : name;
+  if (!StartsWithNoCase(name, kFileScheme))
+    return name;
+  std::string rest = name.substr(kFileSchemeLength);
+#ifdef _WIN32
+  if (StartsWithDrive(rest))
+    return PercentDecoded(rest, name);
+#endif
+  std::size_t slash = rest.find('/');
+  std::string host = rest.substr(0, slash);
+  std::string path = slash == std::string::npos ? std::string() : rest.substr(slash);
+  if (!host.empty() && Lower(host) != "localhost") {
+#ifdef _WIN32
+    return PercentDecoded("//" + rest, name);
+#else
+    throw ToolError(name, "names the host '" + host +
+                              "': a file:// name is local only as file:///path or "
+                              "file://localhost/path");
+#endif
+  }
+  if (path.empty())
+    throw ToolError(name, "a file:// name without a path");
+  std::string decoded = PercentDecoded(path, name);
+#ifdef _WIN32
+  if (StartsWithDrive(decoded.substr(1)))
+    decoded.erase(0, 1);
+#endif
+  return decoded;
 }
 
 } // namespace calstool

@@ -100,7 +100,7 @@ std::string OpenFailureWords(const std::string &name, int32_t code) {
   }
   if (not_opened)
     return "cannot open it (it is not there, or its server cannot be reached)";
-  return "cannot open it: " + CodeWords(code);
+  return Explained("cannot open it", code);
 }
 
 } // namespace calstool

@@ -1,14 +1,16 @@
 // Where a conversion's output goes. A local file is written under a
-// temporary name beside it and takes its own name only at Commit(); when
-// the target goes without a Commit() the temporary file is removed, so a
+// temporary name beside it and takes its own name only at Commit()
+// (io/output_place.h says what it keeps of the file it replaces); when the
+// target goes without a Commit() the temporary file is removed, so a
 // failed run never leaves a file that looks finished, nor harms the file
 // that was there before. Names that the driver routes elsewhere ("mem:...")
 // are written in place and removed again when the run fails; URLs are
 // refused, as the driver cannot write them.
 #pragma once
 
-#include "io/byte_output.h"
 #include "driver/driver.h"
+#include "io/byte_output.h"
+#include "io/output_place.h"
 
 #include <memory>
 #include <string>
@@ -24,7 +26,7 @@ public:
   OutputTarget &operator=(const OutputTarget &) = delete;
 
   const std::string &name() const { return name_; }
-  // The name to write to until Commit() (the temporary path for a local
+  // The name to write to until Commit() (the temporary file for a local
   // file, the name itself otherwise), for a writer that opens it itself.
   const std::string &BeginWrite();
   // The output created afresh under the name BeginWrite() gives; the target
@@ -37,8 +39,7 @@ public:
 private:
   const Driver &driver_;
   std::string name_;
-  bool local_;
-  std::string write_name_;
+  std::unique_ptr<OutputPlace> place_; // for a local file
   std::unique_ptr<ByteOutput> bytes_;
   bool begun_ = false;
   bool committed_ = false;

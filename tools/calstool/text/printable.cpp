@@ -62,4 +62,14 @@ std::string Printable(const std::string &text) {
   return out;
 }
 
+bool IsUtf8(const std::string &text) {
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t length = SequenceLength(text, at);
+    if (length == 0)
+      return false;
+    at += length;
+  }
+  return true;
+}
+
 } // namespace calstool

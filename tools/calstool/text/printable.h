@@ -13,4 +13,8 @@ namespace calstool {
 // other UTF-8 character included, unchanged.
 std::string Printable(const std::string &text);
 
+// True when every byte of text is part of a well-formed UTF-8 sequence
+// (the texts that Printable leaves alone but for control characters).
+bool IsUtf8(const std::string &text);
+
 } // namespace calstool

@@ -1,0 +1,64 @@
+#include "io/output_place.h"
+
+#include "driver/tool_error.h"
+#include "io/interrupts.h"
+#include "io/wide_text.h"
+#include "win32.h"
+
+#include <random>
+
+namespace calstool {
+
+class OutputPlace::Impl {
+public:
+  Impl(const std::string &path, const std::string &subject);
+  ~Impl();
+
+  const std::string &temporary() const { return temporary_; }
+  void Install();
+
+private:
+  std::string subject_;
+  WString path_;
+  std::string temporary_;
+  WString wide_temporary_;
+  bool installed_ = false;
+};
+
+OutputPlace::Impl::Impl(const std::string &path, const std::string &subject)
+    : subject_(subject), path_(WideFromUtf8(path, subject)) {
+  DWORD attributes = GetFileAttributesW(path_.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      throw ToolError(subject, "is a directory, not a file");
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
+      throw ToolError(subject, "is read-only: calstool replaces only a file it may write");
+  }
+  std::random_device random;
+  temporary_ = path + ".calstool-" + std::to_string(random()) + ".part";
+  wide_temporary_ = WideFromUtf8(temporary_, subject);
+}
+
+OutputPlace::Impl::~Impl() {
+  if (!installed_)
+    DeleteFileW(wide_temporary_.c_str());
+}
+
+void OutputPlace::Impl::Install() {
+  StopIfInterrupted(subject_);
+  if (!MoveFileExW(wide_temporary_.c_str(), path_.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    throw ToolError(subject_, "cannot give the new file its name");
+  installed_ = true;
+}
+
+OutputPlace::OutputPlace(const std::string &path, const std::string &subject)
+    : impl_(std::make_unique<Impl>(path, subject)) {}
+
+OutputPlace::~OutputPlace() = default;
+
+const std::string &OutputPlace::temporary() const { return impl_->temporary(); }
+
+void OutputPlace::Install() { impl_->Install(); }
+
+} // namespace calstool
