@@ -316,19 +316,21 @@ TEST(TiffInputErrors, BadTilesGiveOneLineAndNoOutput) {
        "in.tif: the TIFF data is damaged or cut short at row 17 of 40 ("},
       {"tiles too large to hold a row of",
        [](const auto &path) {
-         // One tile of the 1250 is written: the tiles are never read.
+         // One tile of the 1250 is written: the tiles are never read. The
+         // page is within the pixel cap; a row of its tiles, at 16 bits a
+         // pixel, is not within the reader's budget.
          TIFF *tiff = TIFFOpen(path.string().c_str(), "w");
          TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 20000);
-         TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 1u << 20);
-         TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+         TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 8192);
+         TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16);
          TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
          TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16);
-         TIFFSetField(tiff, TIFFTAG_TILELENGTH, 1u << 20);
+         TIFFSetField(tiff, TIFFTAG_TILELENGTH, 8192);
          char byte = 0;
          TIFFWriteRawTile(tiff, 0, &byte, 1);
          TIFFClose(tiff);
        },
-       "in.tif: the TIFF tiles are too large to read a row of them at a time (16 x 1048576)\n"},
+       "in.tif: the TIFF tiles are too large to read a row of them at a time (16 x 8192)\n"},
       {"1-bit tiles that end inside a byte",
        [](const auto &path) {
          WriteTiff(path, PatternedPage(20, 16),

@@ -1,7 +1,8 @@
 #include "formats/tiff_file.h"
 
-#include "raster/rotation.h"
 #include "driver/tool_error.h"
+#include "formats/input_page_size.h"
+#include "raster/rotation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,7 +47,7 @@ Layout LayoutOfTiffOrientation(uint16_t orientation) {
   return Layout{};
 }
 
-TiffReader::TiffReader(ByteInput &input) : input_(input) {
+TiffReader::TiffReader(ByteInput &input, uint64_t max_pixels) : input_(input) {
   tiff_ = TIFFClientOpenExt(input_.name().c_str(), "rm", this, &ReadProc, &WriteProc, &SeekProc,
                             &CloseProc, &SizeProc, &MapProc, &UnmapProc, messages_.options());
   if (tiff_ == nullptr) {
@@ -55,7 +56,7 @@ TiffReader::TiffReader(ByteInput &input) : input_(input) {
     throw ToolError(input_.name(), "not a readable TIFF file (" + messages_.first() + ")");
   }
   try {
-    ReadDirectory();
+    ReadDirectory(max_pixels);
   } catch (...) {
     TIFFClose(tiff_); // no destructor runs after a constructor throws
     throw;
@@ -75,7 +76,10 @@ void TiffReader::FailDamaged(uint32_t y) {
        std::to_string(height_) + " (" + messages_.first() + ")");
 }
 
-void TiffReader::ReadDirectory() {
+// The page's size is checked before anything is sized from the directory:
+// the row buffers below follow the width, and libtiff's strip and tile
+// buffers the rows.
+void TiffReader::ReadDirectory(uint64_t max_pixels) {
   uint16_t samples = 1;
   uint16_t photometric = 0;
   uint16_t compression = COMPRESSION_NONE;
@@ -96,6 +100,7 @@ void TiffReader::ReadDirectory() {
 
   if (width_ == 0 || height_ == 0)
     Fail("the TIFF image has no pixels");
+  CheckInputPageSize("TIFF", width_, height_, max_pixels, input_.name());
   bool grey = photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK;
   bool depth_known = bits_ == 1 || bits_ == 2 || bits_ == 4 || bits_ == 8 || bits_ == 16;
   if (!grey || samples != 1 || !depth_known)
