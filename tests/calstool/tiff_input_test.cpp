@@ -331,6 +331,14 @@ TEST(TiffInputErrors, BadTilesGiveOneLineAndNoOutput) {
          TIFFClose(tiff);
        },
        "in.tif: the TIFF tiles are too large to read a row of them at a time (16 x 8192)\n"},
+      {"tiles far larger than the page",
+       [](const auto &path) {
+         WriteTiff(path, PatternedPage(20, 16),
+                   {8, PHOTOMETRIC_MINISWHITE, COMPRESSION_NONE, 16, 16});
+         PatchTag(path, TIFFTAG_TILEWIDTH, 16384);
+         PatchTag(path, TIFFTAG_TILELENGTH, 16384);
+       },
+       "in.tif: the TIFF tiles (16384 x 16384) are far larger than the page (20 x 16)\n"},
       {"1-bit tiles that end inside a byte",
        [](const auto &path) {
          WriteTiff(path, PatternedPage(20, 16),
