@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the base seed inputs of the fuzz targets into fuzz/corpus/<target>/.
 
-Each target reads its script from the input's last bytes, so a seed is the
-payload (a CALS file, or data to write) followed by bytes for the script.
+The driver's targets read their script from the input's last bytes, so a
+seed is the payload (a CALS file, or data to write) followed by bytes for
+the script; calstool's target reads a first byte of choices, then the file.
 The seeds are fixed: the same run always writes the same files. Inputs
 that once found a fault are kept beside them under other names.
 """
@@ -70,32 +71,22 @@ def adam7_rows(width, height, bytes_per_row, rng):
 
 
 def tiff(width, height, entries, data):
-    """A little-endian TIFF of one directory; entries are (tag, type, values),
-    with the strip or tile data after the directory (an offset tag whose
-    values are None points at the data, cut in as many equal pieces)."""
+    """A little-endian TIFF of one directory; entries are (tag, type, values)
+    of SHORT (3) or LONG (4) values. Values that do not fit the entry go
+    after the directory, then the strip or tile data; an offset tag whose
+    values are None points at the data, cut in as many equal pieces."""
     entries = sorted(entries + [(256, 4, [width]), (257, 4, [height])])
-    directory_size = 2 + 12 * len(entries) + 4
-    extra_at = 8 + directory_size
-    extra = b""
+    packed_size = lambda kind, values: (2 if kind == 3 else 4) * len(values)
+    extra_at = 8 + 2 + 12 * len(entries) + 4
+    data_at = extra_at + sum(packed_size(kind, values) for _, kind, values in entries
+                             if packed_size(kind, values) > 4)
     body = b""
-    data_at = None
-    sizes = {3: 2, 4: 4, 5: 8}
-    # Values that do not fit four bytes go after the directory, then the data.
-    layout = []
-    for tag, kind, values in entries:
-        packed = b"".join(struct.pack("<H" if kind == 3 else "<I", v if v is not None else 0)
-                          for v in values) if kind != 5 else b"".join(
-                              struct.pack("<II", *v) for v in values)
-        layout.append((tag, kind, values, packed))
-    for tag, kind, values, packed in layout:
-        if len(packed) > 4:
-            extra += packed
-    data_at = extra_at + len(extra)
     extra = b""
-    for tag, kind, values, packed in layout:
-        if any(v is None for v in values):
+    for tag, kind, values in entries:
+        if None in values:
             piece = len(data) // len(values)
-            packed = b"".join(struct.pack("<I", data_at + k * piece) for k in range(len(values)))
+            values = [data_at + k * piece for k in range(len(values))]
+        packed = b"".join(struct.pack("<H" if kind == 3 else "<I", v) for v in values)
         if len(packed) > 4:
             body += struct.pack("<HHII", tag, kind, len(values), extra_at + len(extra))
             extra += packed
