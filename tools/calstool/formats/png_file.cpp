@@ -23,7 +23,8 @@ constexpr png_uint_32 kMaxCachedChunks = 128;
 constexpr png_alloc_size_t kMaxChunkBytes = 8 * 1024 * 1024;
 // Chunks that carry nothing the reader uses, and that libpng would take in
 // whole at whatever length they claim (its chunk limit leaves text out):
-// they are skipped unread, as are the chunks it does not know.
+// they are skipped unread, as are the chunks it does not know. Each name
+// is four letters and a NUL.
 constexpr png_byte kSkippedChunks[] = "tEXt\0zTXt\0iTXt\0sPLT\0eXIf\0pCAL\0sCAL";
 constexpr int kSkippedChunkCount = sizeof kSkippedChunks / 5;
 
