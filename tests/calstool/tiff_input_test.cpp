@@ -339,6 +339,20 @@ TEST(TiffInputErrors, BadTilesGiveOneLineAndNoOutput) {
          PatchTag(path, TIFFTAG_TILELENGTH, 16384);
        },
        "in.tif: the TIFF tiles (16384 x 16384) are far larger than the page (20 x 16)\n"},
+      {"tall tiles on a page of one row",
+       [](const auto &path) {
+         TIFF *tiff = TIFFOpen(path.string().c_str(), "w");
+         TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 4096);
+         TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 1);
+         TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+         TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+         TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 4096);
+         TIFFSetField(tiff, TIFFTAG_TILELENGTH, 65536);
+         char byte = 0;
+         TIFFWriteRawTile(tiff, 0, &byte, 1);
+         TIFFClose(tiff);
+       },
+       "in.tif: the TIFF tiles (4096 x 65536) are far larger than the page (4096 x 1)\n"},
       {"1-bit tiles that end inside a byte",
        [](const auto &path) {
          WriteTiff(path, PatternedPage(20, 16),

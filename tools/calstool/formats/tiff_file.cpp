@@ -16,11 +16,11 @@ constexpr std::size_t kCopyChunk = 64 * 1024;
 // Most bytes one tile and a row of tiles may take together: a damaged
 // directory cannot make the reader reserve more.
 constexpr uint64_t kMaxTileRowBytes = 256 * 1024 * 1024;
-// Tiles may reach past the page (their sides are multiples of 16, often a
-// fixed 256 or 512), but a side past both this and the page's own side
-// rounded up to 16 holds nothing but padding: only a damaged directory
-// claims it, to make the reader reserve a tile far larger than the page.
-constexpr uint32_t kLargestPaddingTileSide = 1024;
+// Tiles may reach past the page (writers often use one fixed size), but a
+// tile larger than both this and the whole page, its sides rounded up to
+// the 16 that tiles come in, holds mostly padding: only a damaged directory
+// claims it, to make the reader reserve far more than the page needs.
+constexpr uint64_t kAnyPageTileBytes = 4 * 1024 * 1024;
 
 } // namespace
 
@@ -145,10 +145,9 @@ void TiffReader::PrepareTiles() {
   uint64_t tile_bytes = TIFFTileSize64(tiff_);
   if (tile_width_ == 0 || tile_length_ == 0 || tile_bytes == 0)
     Fail("the TIFF tiles have no size");
-  auto padded = [](uint32_t side) {
-    return std::max<uint64_t>((uint64_t{side} + 15) / 16 * 16, kLargestPaddingTileSide);
-  };
-  if (tile_width_ > padded(width_) || tile_length_ > padded(height_))
+  auto padded = [](uint32_t side) { return (uint64_t{side} + 15) / 16 * 16; };
+  uint64_t padded_page_bytes = padded(width_) * padded(height_) * bits_ / 8;
+  if (tile_bytes > std::max(padded_page_bytes, kAnyPageTileBytes))
     Fail("the TIFF tiles (" + std::to_string(tile_width_) + " x " + std::to_string(tile_length_) +
          ") are far larger than the page (" + std::to_string(width_) + " x " +
          std::to_string(height_) + ")");
