@@ -90,7 +90,8 @@ std::string PngWithHugeChunk(const std::string &type) {
 }
 
 // A little-endian TIFF of one bilevel or grey strip, 16 bytes of data
-// after its directory, with these values for its entries.
+// after its directory, with these values for its entries (a SHORT value
+// sits in the low bytes of the entry's four).
 std::string Tiff(uint32_t width, uint32_t height, uint16_t bits, uint32_t strip_bytes,
                  uint16_t compression = 1) {
   struct Entry {
@@ -109,8 +110,7 @@ std::string Tiff(uint32_t width, uint32_t height, uint16_t bits, uint32_t strip_
   };
   std::string tiff = std::string("II*\0", 4) + little(8, 4) + little(8, 2);
   for (const Entry &entry : entries)
-    tiff += little(entry.tag, 2) + little(entry.type, 2) + little(1, 4) +
-            little(entry.value, entry.type == 3 ? 2 : 4) + std::string(entry.type == 3 ? 2 : 0, '\0');
+    tiff += little(entry.tag, 2) + little(entry.type, 2) + little(1, 4) + little(entry.value, 4);
   return tiff + little(0, 4) + std::string(16, '\0');
 }
 
@@ -122,7 +122,8 @@ struct ClaimCase {
   std::string says; // the line after "calstool: ", whole or its start
 };
 
-const std::string kOverTwoGigapixels = "over the limit of 2000000000 (give --max-pixels=N to allow more)";
+const std::string kOverTwoGigapixels =
+    "over the limit of 2000000000 (give --max-pixels=N to allow more)";
 
 TEST(HeaderClaims, RefusedInOneLineInBoundedMemoryAndTimeKeepingTheOutput) {
   const ClaimCase cases[] = {
@@ -152,7 +153,7 @@ TEST(HeaderClaims, RefusedInOneLineInBoundedMemoryAndTimeKeepingTheOutput) {
       {"TIFF over a cap given", "in.tif", Tiff(64, 64, 8, 16), {"--max-pixels=4000"},
        "in.tif: the page is 64 x 64 = 4096 pixels, over the limit of 4000 (give --max-pixels=N "
        "to allow more)\n"},
-      {"TIFF strip claiming 2 GiB of a 130-byte file", "in.tif",
+      {"TIFF strip claiming 2 GiB of a 126-byte file", "in.tif",
        Tiff(20000, 20000, 8, 0x7fffffff, 8), {},
        "in.tif: the TIFF data is damaged or cut short at row 1 of 20000 ("},
       {"PBM over the default cap", "in.pbm", "P4\n999999 999999\n", {},
@@ -190,7 +191,8 @@ TEST(HeaderClaims, AnInterlacedPageWithinTheLimitsIsReadInBoundedMemory) {
   TempDir dir;
   calstool_test::Bitmap page = calstool_test::PatternedPage(4000, 3001, 11);
   calstool_test::WriteNetpbm(dir / "in.pbm", page);
-  ToolRun peer = calstool_test::RunShell(dir.path(), "/usr/bin/convert in.pbm -interlace PNG in.png");
+  ToolRun peer =
+      calstool_test::RunShell(dir.path(), "/usr/bin/convert in.pbm -interlace PNG in.png");
   ASSERT_EQ(peer.status, 0) << peer.err;
   ToolRun run = RunBounded(dir.path(), {"convert", "in.png", "page.cal"});
   ASSERT_EQ(run.status, 0) << run.err;
