@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
 """Writes the base seed inputs of the fuzz targets into fuzz/corpus/<target>/.
 
-Each target reads its script from the input's last bytes, so a seed is the
-payload (a CALS file, or data to write) followed by bytes for the script.
+The driver's targets read their script from the input's last bytes, so a
+seed is the payload (a CALS file, or data to write) followed by bytes for
+the script; calstool's target reads a first byte of choices, then the file.
 The seeds are fixed: the same run always writes the same files. Inputs
 that once found a fault are kept beside them under other names.
 """
 import pathlib
 import random
+import struct
+import zlib
 
 CORPUS = pathlib.Path(__file__).resolve().parent / "corpus"
+SAMPLES = pathlib.Path(__file__).resolve().parent.parent / "samples"
 
 
 def record(text):
@@ -30,6 +34,108 @@ def write(target, name, payload):
     folder = CORPUS / target
     folder.mkdir(parents=True, exist_ok=True)
     (folder / name).write_bytes(payload)
+
+
+# The calstool target's seeds: a first byte that picks the input's format
+# (PNG 0, PBM 1, TIFF 2, CALS 3 in its low two bits) and the turn or the
+# output (the bits above), then the file.
+def chosen(kind, above, payload):
+    return bytes([kind | above << 2]) + payload
+
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def png(width, height, depth, colour, rows, interlaced=False, extra=b""):
+    """rows: the filtered scanlines (filter byte first) of every pass, joined."""
+    header = struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, 1 if interlaced else 0)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) + extra +
+            png_chunk(b"IDAT", zlib.compress(rows)) + png_chunk(b"IEND", b""))
+
+
+def adam7_rows(width, height, bytes_per_row, rng):
+    """Random filtered scanlines for each non-empty pass of an interlaced page."""
+    passes = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2),
+              (0, 1, 1, 2)]
+    out = b""
+    for x0, y0, dx, dy in passes:
+        columns = max(0, (width - x0 + dx - 1) // dx)
+        lines = max(0, (height - y0 + dy - 1) // dy)
+        if columns == 0:
+            continue
+        for _ in range(lines):
+            out += bytes([rng.randrange(5)]) + bytes(rng.randrange(256)
+                                                     for _ in range(bytes_per_row(columns)))
+    return out
+
+
+def tiff(width, height, entries, data):
+    """A little-endian TIFF of one directory; entries are (tag, type, values)
+    of SHORT (3) or LONG (4) values. Values that do not fit the entry go
+    after the directory, then the strip or tile data; an offset tag whose
+    values are None points at the data, cut in as many equal pieces."""
+    entries = sorted(entries + [(256, 4, [width]), (257, 4, [height])])
+    packed_size = lambda kind, values: (2 if kind == 3 else 4) * len(values)
+    extra_at = 8 + 2 + 12 * len(entries) + 4
+    data_at = extra_at + sum(packed_size(kind, values) for _, kind, values in entries
+                             if packed_size(kind, values) > 4)
+    body = b""
+    extra = b""
+    for tag, kind, values in entries:
+        if None in values:
+            piece = len(data) // len(values)
+            values = [data_at + k * piece for k in range(len(values))]
+        packed = b"".join(struct.pack("<H" if kind == 3 else "<I", v) for v in values)
+        if len(packed) > 4:
+            body += struct.pack("<HHII", tag, kind, len(values), extra_at + len(extra))
+            extra += packed
+        else:
+            body += struct.pack("<HHI", tag, kind, len(values)) + packed.ljust(4, b"\0")
+    return (b"II*\0" + struct.pack("<I", 8) + struct.pack("<H", len(entries)) + body +
+            b"\0\0\0\0" + extra + data)
+
+
+def calstool_seeds(rng, data):
+    pbm = lambda w, h: b"P4\n%d %d\n" % (w, h) + data((w + 7) // 8 * h)
+    seeds = {
+        "png-bilevel": chosen(0, 0, png(33, 17, 1, 0, b"".join(
+            bytes([rng.randrange(5)]) + data(5) for _ in range(17)))),
+        "png-grey-interlaced": chosen(0, 2, png(20, 13, 8, 0, adam7_rows(20, 13, lambda c: c, rng),
+                                                True)),
+        "png-bilevel-interlaced": chosen(0, 3, png(37, 9, 1, 0, adam7_rows(
+            37, 9, lambda c: (c + 7) // 8, rng), True)),
+        "png-palette-transparent": chosen(0, 4, png(9, 9, 4, 3, b"".join(
+            b"\0" + data(5) for _ in range(9)), extra=png_chunk(b"PLTE", data(48)) +
+            png_chunk(b"tRNS", data(16)) + png_chunk(b"pHYs", struct.pack(">IIB", 11811, 11811, 1)))),
+        "png-rgba16": chosen(0, 1, png(5, 4, 16, 6, b"".join(b"\1" + data(40) for _ in range(4)))),
+        "png-cut-short": chosen(0, 0, png(64, 64, 8, 0, data(64 * 65))[:300]),
+        "png-text-claims-2g": chosen(0, 0, png(8, 8, 1, 0, b"")[:33] + b"\x7f\xff\xff\xf0tEXt"),
+        "png-over-the-cap": chosen(0, 0, png(5000, 5000, 1, 0, b"\0" * 100, True)),
+        "pbm-raw": chosen(1, 0, pbm(17, 5)),
+        "pbm-raw-turned": chosen(1, 2, pbm(70, 3)),
+        "pbm-plain": chosen(1, 4, b"P1\n# a comment\n4 3\n0 1 0 1\n1 1 1 1\n0 0 0 0\n"),
+        "pbm-cut-short": chosen(1, 0, pbm(100, 100)[:200]),
+        "pbm-over-the-cap": chosen(1, 0, b"P4\n999999 999999\n"),
+    }
+    strip = lambda w, h, bits, photometric, compression, payload, extra=(): tiff(w, h, [
+        (258, 3, [bits]), (259, 3, [compression]), (262, 3, [photometric]), (273, 4, [None]),
+        (278, 4, [h]), (279, 4, [len(payload)])] + list(extra), payload)
+    seeds["tiff-bilevel"] = chosen(2, 0, strip(16, 8, 1, 1, 1, data(16)))
+    seeds["tiff-grey-rotated"] = chosen(2, 0, strip(12, 7, 8, 0, 1, data(84), [(274, 3, [6])]))
+    seeds["tiff-grey4-mirrored"] = chosen(2, 3, strip(9, 9, 4, 1, 1, data(45), [(274, 3, [2])]))
+    seeds["tiff-packbits"] = chosen(2, 1, strip(40, 4, 1, 0, 32773, bytes([0xFC, 0xAA] * 4)))
+    seeds["tiff-tiled"] = chosen(2, 0, tiff(20, 18, [
+        (258, 3, [1]), (259, 3, [1]), (262, 3, [0]), (322, 4, [16]), (323, 4, [16]),
+        (324, 4, [None] * 4), (325, 4, [32] * 4)], data(32 * 4)))
+    seeds["tiff-wide-claim"] = chosen(2, 0, strip(10**9, 1, 16, 1, 1, data(16)))
+    cals = (SAMPLES / "floor-plan-gdal.cal").read_bytes()
+    seeds["tiff-group4"] = chosen(2, 0, strip(1200, 800, 1, 0, 4, cals[2048:]))
+    for output in range(4):
+        seeds[f"cals-plan-{output}"] = chosen(3, output, cals)
+    seeds["cals-cut-short"] = chosen(3, 1, cals[:2048 + 500])
+    for name, payload in seeds.items():
+        write("calstool", "seed-" + name, payload)
 
 
 def main():
@@ -53,6 +159,8 @@ def main():
 
     for length in (64, 512, 4096):
         write("tags", f"seed-{length}", data(length))
+
+    calstool_seeds(rng, data)
 
 
 if __name__ == "__main__":

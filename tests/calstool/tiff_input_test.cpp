@@ -316,19 +316,43 @@ TEST(TiffInputErrors, BadTilesGiveOneLineAndNoOutput) {
        "in.tif: the TIFF data is damaged or cut short at row 17 of 40 ("},
       {"tiles too large to hold a row of",
        [](const auto &path) {
-         // One tile of the 1250 is written: the tiles are never read.
+         // One tile of the 1250 is written: the tiles are never read. The
+         // page is within the pixel cap; a row of its tiles, at 16 bits a
+         // pixel, is not within the reader's budget.
          TIFF *tiff = TIFFOpen(path.string().c_str(), "w");
          TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 20000);
-         TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 1u << 20);
-         TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+         TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 8192);
+         TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16);
          TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
          TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16);
-         TIFFSetField(tiff, TIFFTAG_TILELENGTH, 1u << 20);
+         TIFFSetField(tiff, TIFFTAG_TILELENGTH, 8192);
          char byte = 0;
          TIFFWriteRawTile(tiff, 0, &byte, 1);
          TIFFClose(tiff);
        },
-       "in.tif: the TIFF tiles are too large to read a row of them at a time (16 x 1048576)\n"},
+       "in.tif: the TIFF tiles are too large to read a row of them at a time (16 x 8192)\n"},
+      {"tiles far larger than the page",
+       [](const auto &path) {
+         WriteTiff(path, PatternedPage(20, 16),
+                   {8, PHOTOMETRIC_MINISWHITE, COMPRESSION_NONE, 16, 16});
+         PatchTag(path, TIFFTAG_TILEWIDTH, 16384);
+         PatchTag(path, TIFFTAG_TILELENGTH, 16384);
+       },
+       "in.tif: the TIFF tiles (16384 x 16384) are far larger than the page (20 x 16)\n"},
+      {"tall tiles on a page of one row",
+       [](const auto &path) {
+         TIFF *tiff = TIFFOpen(path.string().c_str(), "w");
+         TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 4096);
+         TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 1);
+         TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+         TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+         TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 4096);
+         TIFFSetField(tiff, TIFFTAG_TILELENGTH, 65536);
+         char byte = 0;
+         TIFFWriteRawTile(tiff, 0, &byte, 1);
+         TIFFClose(tiff);
+       },
+       "in.tif: the TIFF tiles (4096 x 65536) are far larger than the page (4096 x 1)\n"},
       {"1-bit tiles that end inside a byte",
        [](const auto &path) {
          WriteTiff(path, PatternedPage(20, 16),

@@ -28,16 +28,17 @@ struct RasterInput {
   int32_t dots_per_inch = 0;
 };
 
-RasterInput OpenRaster(ByteInput &input, FileKind kind) {
+// Each reader refuses a page over max_pixels before it allocates for it.
+RasterInput OpenRaster(ByteInput &input, FileKind kind, uint64_t max_pixels) {
   RasterInput raster;
   if (kind == FileKind::Png) {
-    auto png = std::make_unique<PngReader>(input);
+    auto png = std::make_unique<PngReader>(input, max_pixels);
     raster.dots_per_inch = png->dots_per_inch();
     raster.source = std::move(png);
   } else if (kind == FileKind::Pbm) {
-    raster.source = std::make_unique<PbmReader>(input);
+    raster.source = std::make_unique<PbmReader>(input, max_pixels);
   } else {
-    auto tiff = std::make_unique<TiffReader>(input);
+    auto tiff = std::make_unique<TiffReader>(input, max_pixels);
     raster.dots_per_inch = tiff->dots_per_inch();
     raster.rotation = tiff->rotation();
     raster.tiff = tiff.get();
@@ -52,7 +53,7 @@ void RasterToCals(const Driver &driver, const CommandLine &line, FileKind in_kin
   const std::string &in = line.files[0];
   const std::string &out = line.files[1];
   ByteInput input(driver, in);
-  RasterInput raster = OpenRaster(input, in_kind);
+  RasterInput raster = OpenRaster(input, in_kind, line.max_pixels);
 
   // Upright is the input turned counter-clockwise by its own rotation; the
   // CALS raster is upright turned clockwise by the header's rotation.

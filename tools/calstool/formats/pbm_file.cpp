@@ -1,20 +1,14 @@
 #include "formats/pbm_file.h"
 
 #include "driver/tool_error.h"
+#include "formats/input_page_size.h"
 
 #include <cctype>
 #include <cstring>
 
 namespace calstool {
 
-namespace {
-
-// Wider pages are refused: no CALS header could hold them anyway.
-constexpr uint32_t kLargestSide = 999999;
-
-} // namespace
-
-PbmReader::PbmReader(ByteInput &input) : input_(input) {
+PbmReader::PbmReader(ByteInput &input, uint64_t max_pixels) : input_(input) {
   int p = NextByte();
   int kind = NextByte();
   if (p != 'P' || (kind != '1' && kind != '4'))
@@ -24,6 +18,7 @@ PbmReader::PbmReader(ByteInput &input) : input_(input) {
   height_ = ReadNumber("height");
   if (width_ == 0 || height_ == 0)
     throw ToolError(input_.name(), "the PBM header gives a width or height of 0");
+  CheckInputPageSize("PBM", width_, height_, max_pixels, input_.name());
   // ReadNumber consumed the single white-space byte after the height.
   data_start_ = input_.Tell();
 }
@@ -34,7 +29,8 @@ int PbmReader::NextByte() {
 }
 
 // A decimal number after white space and comments, with the one byte of
-// white space that ends it.
+// white space that ends it. A number past the largest side of a CALS page
+// is refused as soon as its digits show it, however many follow.
 uint32_t PbmReader::ReadNumber(const char *what) {
   int c = NextByte();
   for (;;) {
@@ -52,9 +48,9 @@ uint32_t PbmReader::ReadNumber(const char *what) {
   uint64_t value = 0;
   while (c != -1 && std::isdigit(c)) {
     value = value * 10 + static_cast<uint64_t>(c - '0');
-    if (value > kLargestSide)
+    if (value > kLargestCalsSide)
       throw ToolError(input_.name(), std::string("the PBM ") + what + " is larger than " +
-                                         std::to_string(kLargestSide));
+                                         std::to_string(kLargestCalsSide));
     c = NextByte();
   }
   if (c != -1 && !std::isspace(c))

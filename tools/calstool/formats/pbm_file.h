@@ -12,8 +12,9 @@ namespace calstool {
 
 class PbmReader : public RowSource {
 public:
-  // Reads the header; throws ToolError about the input's name.
-  explicit PbmReader(ByteInput &input);
+  // Reads the header; throws ToolError about the input's name, also for a
+  // page larger than a CALS page holds or than max_pixels.
+  PbmReader(ByteInput &input, uint64_t max_pixels);
 
   uint32_t width() const override { return width_; }
   uint32_t height() const override { return height_; }

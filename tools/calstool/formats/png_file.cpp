@@ -1,7 +1,9 @@
 #include "formats/png_file.h"
 
 #include "driver/tool_error.h"
+#include "formats/input_page_size.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +15,18 @@ namespace {
 
 // Speed over the last percent of size: bilevel rows compress well anyway.
 constexpr int kCompressionLevel = 3;
+
+// What libpng may hold for the chunks around the image: at most this many
+// text, palette-suggestion and unknown chunks, and at most this much for
+// any one chunk (or its decompressed text or profile).
+constexpr png_uint_32 kMaxCachedChunks = 128;
+constexpr png_alloc_size_t kMaxChunkBytes = 8 * 1024 * 1024;
+// Chunks that carry nothing the reader uses, and that libpng would take in
+// whole at whatever length they claim (its chunk limit leaves text out):
+// they are skipped unread, as are the chunks it does not know. Each name
+// is four letters and a NUL.
+constexpr png_byte kSkippedChunks[] = "tEXt\0zTXt\0iTXt\0sPLT\0eXIf\0pCAL\0sCAL";
+constexpr int kSkippedChunkCount = sizeof kSkippedChunks / 5;
 
 void OnError(png_structp png, png_const_charp message) {
   auto failure = static_cast<PngFailure *>(png_get_error_ptr(png));
@@ -33,14 +47,25 @@ struct ReadSetup {
   png_uint_32 pixels_per_metre; // 0 when the file gives no resolution
 };
 
+// Reads the chunks up to the image data. libpng sizes nothing from the
+// header here: its row buffers come with png_read_update_info, after the
+// caller has checked the size.
 bool GuardedReadInfo(png_structp png, png_infop info, ReadSetup *setup) {
   if (setjmp(png_jmpbuf(png)))
     return false;
   png_read_info(png, info);
-  int depth = 0;
-  int colour = 0;
-  png_get_IHDR(png, info, &setup->width, &setup->height, &depth, &colour, &setup->interlace,
+  png_get_IHDR(png, info, &setup->width, &setup->height, nullptr, nullptr, &setup->interlace,
                nullptr, nullptr);
+  return true;
+}
+
+// Asks libpng for grey (and alpha) of at most 8 bits, or for the bits of a
+// bilevel file as they are.
+bool GuardedPrepareRows(png_structp png, png_infop info, ReadSetup *setup) {
+  if (setjmp(png_jmpbuf(png)))
+    return false;
+  int depth = png_get_bit_depth(png, info);
+  int colour = png_get_color_type(png, info);
   setup->bilevel =
       colour == PNG_COLOR_TYPE_GRAY && depth == 1 && png_get_valid(png, info, PNG_INFO_tRNS) == 0;
   if (setup->bilevel)
@@ -104,7 +129,8 @@ bool GuardedWriteEnd(png_structp png, png_infop info) {
 
 } // namespace
 
-PngReader::PngReader(ByteInput &input) : input_(input) {
+PngReader::PngReader(ByteInput &input, uint64_t max_pixels)
+    : input_(input), max_pixels_(max_pixels) {
   try {
     Begin();
   } catch (...) {
@@ -133,6 +159,10 @@ void PngReader::Fail(const char *what) {
   throw ToolError(input_.name(), Detailed(what, failure_.text));
 }
 
+// The sides are checked here, against the CALS limit and the pixel cap,
+// between the header and the first allocation sized from it; libpng's own
+// limit on them is lifted so that it does not refuse first in words that
+// name no limit. Its limits on the other chunks stay tight.
 void PngReader::Begin() {
   png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure_, &OnError, &OnWarning);
   if (png_ == nullptr)
@@ -141,8 +171,16 @@ void PngReader::Begin() {
   if (info_ == nullptr)
     throw std::bad_alloc();
   png_set_read_fn(png_, this, &ReadData);
+  png_set_user_limits(png_, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+  png_set_chunk_cache_max(png_, kMaxCachedChunks);
+  png_set_chunk_malloc_max(png_, kMaxChunkBytes);
+  png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+  png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks, kSkippedChunkCount);
   ReadSetup setup{};
   if (!GuardedReadInfo(png_, info_, &setup))
+    Fail("not a readable PNG file");
+  CheckInputPageSize("PNG", setup.width, setup.height, max_pixels_, input_.name());
+  if (!GuardedPrepareRows(png_, info_, &setup))
     Fail("not a readable PNG file");
   width_ = setup.width;
   height_ = setup.height;
@@ -154,7 +192,7 @@ void PngReader::Begin() {
   grey_.assign(bilevel_ ? RowBytes(width_)
                         : static_cast<std::size_t>(width_) * static_cast<std::size_t>(channels_),
                0);
-  if (interlaced_ && whole_.empty())
+  if (interlaced_ && bands_.empty())
     ReadInterlaced();
 }
 
@@ -184,10 +222,12 @@ void PngReader::Threshold(const uint8_t *grey, uint8_t *row, uint32_t pixels) co
 }
 
 // Adam7 sends a page in seven passes over it: the page is gathered whole,
-// one bit per pixel, before its first row can go out.
+// one bit per pixel, before its first row can go out. The first pass has
+// one row in each band of eight rows and comes first, so a band is made
+// only when data for it has come: memory follows what the file holds, not
+// what its header claims.
 void PngReader::ReadInterlaced() {
   std::size_t bytes = RowBytes(width_);
-  whole_.assign(bytes * height_, 0);
   std::vector<uint8_t> pass_row(bytes);
   for (int pass = 0; pass < 7; ++pass) {
     uint32_t columns = PNG_PASS_COLS(width_, pass);
@@ -197,8 +237,13 @@ void PngReader::ReadInterlaced() {
     for (uint32_t r = 0; r < rows; ++r) {
       if (!GuardedReadRow(png_, grey_.data()))
         Fail("the PNG data is damaged or cut short");
+      uint32_t y = PNG_ROW_FROM_PASS_ROW(r, pass);
+      if (pass == 0) {
+        uint32_t band_rows = std::min<uint32_t>(8, height_ - y);
+        bands_.push_back(std::make_unique<uint8_t[]>(band_rows * bytes));
+      }
       Threshold(grey_.data(), pass_row.data(), columns);
-      uint8_t *row = whole_.data() + PNG_ROW_FROM_PASS_ROW(r, pass) * bytes;
+      uint8_t *row = InterlacedRow(y);
       for (uint32_t i = 0; i < columns; ++i) {
         if ((pass_row[i / 8] & (0x80 >> (i % 8))) == 0)
           continue;
@@ -209,12 +254,15 @@ void PngReader::ReadInterlaced() {
   }
 }
 
+uint8_t *PngReader::InterlacedRow(uint32_t y) {
+  return bands_[y / 8].get() + static_cast<std::size_t>(y % 8) * RowBytes(width_);
+}
+
 void PngReader::ReadRow(uint8_t *row) {
   if (next_row_ >= height_)
     throw ToolError(input_.name(), "read past the last row");
   if (interlaced_) {
-    std::size_t bytes = RowBytes(width_);
-    std::memcpy(row, whole_.data() + next_row_ * bytes, bytes);
+    std::memcpy(row, InterlacedRow(next_row_), RowBytes(width_));
   } else {
     if (!GuardedReadRow(png_, grey_.data()))
       Fail("the PNG data is damaged or cut short");

@@ -8,6 +8,7 @@
 #include "raster/raster.h"
 
 #include <exception>
+#include <memory>
 #include <png.h>
 #include <string>
 #include <vector>
@@ -22,8 +23,10 @@ struct PngFailure {
 
 class PngReader : public RowSource {
 public:
-  // Reads the header; throws ToolError about the input's name.
-  explicit PngReader(ByteInput &input);
+  // Reads the header; throws ToolError about the input's name, also for a
+  // page larger than a CALS page holds or than max_pixels. An interlaced
+  // page is read whole here.
+  PngReader(ByteInput &input, uint64_t max_pixels);
   ~PngReader() override;
   PngReader(const PngReader &) = delete;
   PngReader &operator=(const PngReader &) = delete;
@@ -40,10 +43,12 @@ private:
   void Begin();
   void End();
   void ReadInterlaced();
+  uint8_t *InterlacedRow(uint32_t y);
   [[noreturn]] void Fail(const char *what);
   void Threshold(const uint8_t *grey, uint8_t *row, uint32_t pixels) const;
 
   ByteInput &input_;
+  uint64_t max_pixels_;
   PngFailure failure_;
   std::exception_ptr read_failure_;
   png_structp png_ = nullptr;
@@ -55,7 +60,9 @@ private:
   bool interlaced_ = false;
   int32_t dots_per_inch_ = 0;
   std::vector<uint8_t> grey_;
-  std::vector<uint8_t> whole_; // an interlaced page, which only comes whole
+  // An interlaced page, which only comes whole: packed rows in bands of
+  // eight, one band for each row of Adam7's first pass.
+  std::vector<std::unique_ptr<uint8_t[]>> bands_;
   uint32_t next_row_ = 0;
 };
 

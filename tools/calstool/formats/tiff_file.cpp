@@ -1,7 +1,8 @@
 #include "formats/tiff_file.h"
 
-#include "raster/rotation.h"
 #include "driver/tool_error.h"
+#include "formats/input_page_size.h"
+#include "raster/rotation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,11 @@ constexpr std::size_t kCopyChunk = 64 * 1024;
 // Most bytes one tile and a row of tiles may take together: a damaged
 // directory cannot make the reader reserve more.
 constexpr uint64_t kMaxTileRowBytes = 256 * 1024 * 1024;
+// Tiles may reach past the page (writers often use one fixed size), but a
+// tile larger than both this and the whole page, its sides rounded up to
+// the 16 that tiles come in, holds mostly padding: only a damaged directory
+// claims it, to make the reader reserve far more than the page needs.
+constexpr uint64_t kAnyPageTileBytes = 4 * 1024 * 1024;
 
 } // namespace
 
@@ -46,7 +52,7 @@ Layout LayoutOfTiffOrientation(uint16_t orientation) {
   return Layout{};
 }
 
-TiffReader::TiffReader(ByteInput &input) : input_(input) {
+TiffReader::TiffReader(ByteInput &input, uint64_t max_pixels) : input_(input) {
   tiff_ = TIFFClientOpenExt(input_.name().c_str(), "rm", this, &ReadProc, &WriteProc, &SeekProc,
                             &CloseProc, &SizeProc, &MapProc, &UnmapProc, messages_.options());
   if (tiff_ == nullptr) {
@@ -55,7 +61,7 @@ TiffReader::TiffReader(ByteInput &input) : input_(input) {
     throw ToolError(input_.name(), Detailed("not a readable TIFF file", messages_.first()));
   }
   try {
-    ReadDirectory();
+    ReadDirectory(max_pixels);
   } catch (...) {
     TIFFClose(tiff_); // no destructor runs after a constructor throws
     throw;
@@ -76,7 +82,10 @@ void TiffReader::FailDamaged(uint32_t y) {
                 messages_.first()));
 }
 
-void TiffReader::ReadDirectory() {
+// The page's size is checked before anything is sized from the directory:
+// the row buffers below follow the width, and libtiff's strip and tile
+// buffers the rows.
+void TiffReader::ReadDirectory(uint64_t max_pixels) {
   uint16_t samples = 1;
   uint16_t photometric = 0;
   uint16_t compression = COMPRESSION_NONE;
@@ -97,6 +106,7 @@ void TiffReader::ReadDirectory() {
 
   if (width_ == 0 || height_ == 0)
     Fail("the TIFF image has no pixels");
+  CheckInputPageSize("TIFF", width_, height_, max_pixels, input_.name());
   bool grey = photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK;
   bool depth_known = bits_ == 1 || bits_ == 2 || bits_ == 4 || bits_ == 8 || bits_ == 16;
   if (!grey || samples != 1 || !depth_known)
@@ -136,6 +146,12 @@ void TiffReader::PrepareTiles() {
   uint64_t tile_bytes = TIFFTileSize64(tiff_);
   if (tile_width_ == 0 || tile_length_ == 0 || tile_bytes == 0)
     Fail("the TIFF tiles have no size");
+  auto padded = [](uint32_t side) { return (uint64_t{side} + 15) / 16 * 16; };
+  uint64_t padded_page_bytes = padded(width_) * padded(height_) * bits_ / 8;
+  if (tile_bytes > std::max(padded_page_bytes, kAnyPageTileBytes))
+    Fail("the TIFF tiles (" + std::to_string(tile_width_) + " x " + std::to_string(tile_length_) +
+         ") are far larger than the page (" + std::to_string(width_) + " x " +
+         std::to_string(height_) + ")");
   // Tiles are laid side by side a byte at a time.
   if (uint64_t{tile_width_} * bits_ % 8 != 0)
     Fail("TIFF tiles " + std::to_string(tile_width_) + " pixels wide do not end on a whole " +

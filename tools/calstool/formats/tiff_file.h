@@ -20,8 +20,9 @@ namespace calstool {
 class TiffReader : public RowSource {
 public:
   // Reads the first image's directory; throws ToolError about the input's
-  // name for a file that is not a bilevel or grey TIFF.
-  explicit TiffReader(ByteInput &input);
+  // name for a file that is not a bilevel or grey TIFF, or whose page is
+  // larger than a CALS page holds or than max_pixels.
+  TiffReader(ByteInput &input, uint64_t max_pixels);
   ~TiffReader() override;
   TiffReader(const TiffReader &) = delete;
   TiffReader &operator=(const TiffReader &) = delete;
@@ -52,7 +53,7 @@ private:
   static int MapProc(thandle_t, void **, toff_t *);
   static void UnmapProc(thandle_t, void *, toff_t);
 
-  void ReadDirectory();
+  void ReadDirectory(uint64_t max_pixels);
   void PrepareTiles();
   // The stored samples of row y, from the strips or from the row of tiles
   // that holds it.

@@ -1,0 +1,120 @@
+// calstool's conversions on arbitrary bytes, through mem: names as a host
+// that keeps pages in memory uses them: a PNG, PBM or TIFF file read row by
+// row, turned, coded in Group 4 and written as CALS; or a CALS file decoded
+// and written as PNG, PBM, TIFF or CALS. The driver module is loaded from
+// the fuzzer's own directory, as calstool loads it.
+//
+// Whatever the bytes, a conversion either succeeds or throws ToolError
+// (never another exception, nor a crash or a sanitizer's report), a failed
+// one leaves no output in memory, and a CALS page written from a PNG or PBM
+// file decodes again; from a raw PBM file, whatever the turn, to the rows
+// it was written from. (A Group 4 TIFF strip may go into the CALS page as it
+// is, undecoded, so a page written from a TIFF file is decoded again but
+// may fail to.) A small pixel cap keeps each run fast, and its refusals are
+// exercised too.
+//
+// The input's first byte chooses the input's format (its two low bits) and
+// the turn or the output (the bits above); the rest is the file.
+#include "commands/command_line.h"
+#include "commands/convert.h"
+#include "driver/tool_error.h"
+#include "fuzz_check.h"
+#include "zidedor/zidedor.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr uint64_t kMaxPixels = 1 << 20;
+
+const char *const kInputs[] = {"mem:in.png", "mem:in.pbm", "mem:in.tif", "mem:in.cal"};
+const char *const kOutputsOfCals[] = {"mem:out.png", "mem:out.pbm", "mem:out.tif",
+                                      "mem:out.cal"};
+const std::optional<int> kTurns[] = {std::nullopt, 0, 90, 180, 270};
+constexpr const char *kWritten = "mem:out.cal";
+constexpr const char *kReadBack = "mem:back.pbm";
+
+bool Exists(const char *name) {
+  int32_t size = 0;
+  return ZidedorSize(name, &size) >= 0;
+}
+
+// True when the conversion succeeded; false when it failed as a user is
+// told: with a ToolError and no output left.
+bool Convert(const char *in, const char *out, std::optional<int> rotate) {
+  calstool::CommandLine line;
+  line.command = calstool::CommandLine::Command::Convert;
+  line.files = {in, out};
+  line.rotate = rotate;
+  line.max_pixels = kMaxPixels;
+  try {
+    calstool::RunConvert(line);
+    return true;
+  } catch (const calstool::ToolError &) {
+    FUZZ_CHECK(!Exists(out), "a failed conversion of %s left %s", in, out);
+    return false;
+  }
+}
+
+std::string FromMemory(const char *name) {
+  int32_t size = 0;
+  if (ZidedorSize(name, &size) < 0)
+    return std::string();
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  FUZZ_CHECK(ZidedorGet(name, bytes.data(), size) == size, "cannot get %s", name);
+  return bytes;
+}
+
+// A raw PBM file with the header the tool writes ("P4\n" width " " height
+// "\n") comes back with that header and its rows, but for the bits past the
+// width in each row's last byte, which the tool clears.
+void CheckRawPbmCameBack(const std::string &file, const std::string &back) {
+  char *end = nullptr;
+  unsigned long width = std::strtoul(back.c_str() + 3, &end, 10);
+  unsigned long height = std::strtoul(end, nullptr, 10);
+  const std::string header = "P4\n" + std::to_string(width) + " " + std::to_string(height) + "\n";
+  FUZZ_CHECK(back.compare(0, header.size(), header) == 0, "a PBM header not as written");
+  if (file.compare(0, header.size(), header) != 0)
+    return;
+  const std::size_t row_bytes = (width + 7) / 8;
+  FUZZ_CHECK(back.size() == header.size() + row_bytes * height, "%zu bytes of PBM", back.size());
+  FUZZ_CHECK(file.size() >= back.size(), "rows came back that the file did not hold");
+  const auto padding_mask = static_cast<uint8_t>(width % 8 == 0 ? 0xFF : 0xFF << (8 - width % 8));
+  for (std::size_t y = 0; y < height; ++y) {
+    std::size_t at = header.size() + y * row_bytes;
+    FUZZ_CHECK(file.compare(at, row_bytes - 1, back, at, row_bytes - 1) == 0 &&
+                   (static_cast<uint8_t>(file[at + row_bytes - 1]) & padding_mask) ==
+                       static_cast<uint8_t>(back[at + row_bytes - 1]),
+               "row %zu of %lu came back changed", y, height);
+  }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size < 1 || size - 1 > INT32_MAX)
+    return 0;
+  const unsigned choice = data[0];
+  const char *in = kInputs[choice & 3];
+  FUZZ_CHECK(ZidedorPut(in, data + 1, static_cast<int32_t>(size - 1)) == 0, "cannot put %s",
+             in);
+  if (choice % 4 == 3) {
+    const char *out = kOutputsOfCals[(choice >> 2) % 4];
+    if (Convert(in, out, std::nullopt))
+      ZidedorRemove(out);
+  } else if (Convert(in, kWritten, kTurns[(choice >> 2) % 5])) {
+    bool decoded = Convert(kWritten, kReadBack, std::nullopt);
+    FUZZ_CHECK(decoded || choice % 4 == 2, "the CALS page written from %s does not decode", in);
+    if (choice % 4 == 1)
+      CheckRawPbmCameBack(std::string(reinterpret_cast<const char *>(data) + 1, size - 1),
+                          FromMemory(kReadBack));
+    ZidedorRemove(kReadBack);
+    ZidedorRemove(kWritten);
+  }
+  ZidedorRemove(in);
+  return 0;
+}
