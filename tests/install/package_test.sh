@@ -75,9 +75,16 @@ if [ "$differing" != "0" ]; then
 fi
 
 step "manual pages and completion"
-[ "$(man -w calstool)" = /usr/share/man/man1/calstool.1.gz ]
-[ "$(man -w 3 ruzivoz)" = /usr/share/man/man3/ruzivoz.3.gz ]
-man calstool 2>/dev/null | grep -q "EXIT STATUS"
+grep -qxF /usr/share/man/man1/calstool.1.gz "$files"
+grep -qxF /usr/share/man/man3/ruzivoz.3.gz "$files"
+# Slim images (Debian's Docker ones) tell dpkg to drop every manual page.
+if grep -qs '^path-exclude=/usr/share/man/' /etc/dpkg/dpkg.cfg /etc/dpkg/dpkg.cfg.d/*; then
+  echo "man -w: skipped (this machine's dpkg configuration installs no manual pages)"
+else
+  [ "$(man -w calstool)" = /usr/share/man/man1/calstool.1.gz ]
+  [ "$(man -w 3 ruzivoz)" = /usr/share/man/man3/ruzivoz.3.gz ]
+  man calstool 2>/dev/null | grep -q "EXIT STATUS"
+fi
 # A user's shell as Debian sets it up: /etc/skel/.bashrc loads
 # bash-completion, which loads a command's completion when first asked.
 mkdir "$work/home"
