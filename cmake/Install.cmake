@@ -43,3 +43,45 @@ file(RELATIVE_PATH RUZ_PKGCONFIG_TO_PREFIX /${RUZ_PKGCONFIG_DIR} /)
 string(REGEX REPLACE "/$" "" RUZ_PKGCONFIG_TO_PREFIX "${RUZ_PKGCONFIG_TO_PREFIX}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/ruzivoz.pc.in ${CMAKE_CURRENT_BINARY_DIR}/ruzivoz.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/ruzivoz.pc DESTINATION ${RUZ_PKGCONFIG_DIR})
+
+# What a user of calstool gets beside the program on a POSIX system: the
+# bash completion, where bash-completion loads it on first use, and (with
+# RUZ_MAN_PAGES) the manual pages calstool(1), written from calstool's own
+# help texts, and ruzivoz(3).
+option(RUZ_MAN_PAGES "Generate and install the manual pages (needs python3)" OFF)
+option(RUZ_DEBIAN_PACKAGE "Set up the Debian package (scripts/package builds it)" OFF)
+
+# Adds to the build packaging/NAME in the build folder: SOURCE compressed
+# as Debian keeps manual pages and changelogs (gzip -9, no name or time
+# stamp, so that the same source always gives the same bytes).
+function(ruz_add_compressed name source)
+  set(compressed ${CMAKE_BINARY_DIR}/packaging/${name})
+  string(REGEX REPLACE "\\.gz$" "" plain ${compressed})
+  set(copy_command)
+  if(NOT source STREQUAL plain)
+    set(copy_command COMMAND ${CMAKE_COMMAND} -E copy ${source} ${plain})
+  endif()
+  add_custom_command(OUTPUT ${compressed} ${copy_command}
+                     COMMAND gzip -9nkf ${plain} DEPENDS ${source} VERBATIM)
+  add_custom_target(compress_${name} ALL DEPENDS ${compressed})
+endfunction()
+
+if(NOT WIN32 AND TARGET calstool)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/bash-completion/calstool
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+  if(RUZ_MAN_PAGES)
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    set(calstool_page ${CMAKE_BINARY_DIR}/packaging/calstool.1)
+    add_custom_command(OUTPUT ${calstool_page}
+      COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/packaging/man/help-to-man.py
+              $<TARGET_FILE:calstool> ${calstool_page}
+      DEPENDS calstool ruzivoz ${PROJECT_SOURCE_DIR}/packaging/man/help-to-man.py VERBATIM)
+    ruz_add_compressed(calstool.1.gz ${calstool_page})
+    ruz_add_compressed(ruzivoz.3.gz ${PROJECT_SOURCE_DIR}/packaging/man/ruzivoz.3)
+    install(FILES ${CMAKE_BINARY_DIR}/packaging/calstool.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${CMAKE_BINARY_DIR}/packaging/ruzivoz.3.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
+  endif()
+  if(RUZ_DEBIAN_PACKAGE)
+    include(${CMAKE_CURRENT_LIST_DIR}/Packaging.cmake)
+  endif()
+endif()

@@ -23,14 +23,17 @@ ensure_packages() {
 # calstool's header-only libraries: CLI11 for the command line, nlohmann/json
 # for its JSON. The Windows build takes the same headers.
 HEADER_LIBRARY_PACKAGES=(libcli11-dev nlohmann-json3-dev)
-# Packages every native build needs. libtiff and libpng are calstool's
-# codecs; ImageMagick, GraphicsMagick and GDAL are the independent CALS
-# readers and writers that its tests and benchmark compare with, libtiff's
-# tools read back the TIFFs it writes, and GNU time measures its peak
-# memory.
-NATIVE_PACKAGES=(build-essential cmake ninja-build libgtest-dev libbenchmark-dev pkg-config
-                 libcurl4-openssl-dev python3-pyftpdlib openssl
-                 libtiff-dev libpng-dev "${HEADER_LIBRARY_PACKAGES[@]}"
+# What building the driver and calstool needs, and no more: the demo's
+# packages. libtiff and libpng are calstool's codecs, libcurl carries the
+# driver's URLs.
+DEMO_PACKAGES=(build-essential cmake ninja-build pkg-config libcurl4-openssl-dev
+               libtiff-dev libpng-dev "${HEADER_LIBRARY_PACKAGES[@]}")
+# Packages every native build with its tests and benchmark needs.
+# ImageMagick, GraphicsMagick and GDAL are the independent CALS readers and
+# writers that calstool's tests and benchmark compare with, libtiff's tools
+# read back the TIFFs it writes, GNU time measures its peak memory; the URL
+# tests run FTP and HTTPS servers.
+NATIVE_PACKAGES=("${DEMO_PACKAGES[@]}" libgtest-dev libbenchmark-dev python3-pyftpdlib openssl
                  imagemagick graphicsmagick gdal-bin libtiff-tools time)
 # The checking passes: clang's libFuzzer and sanitizer runtimes for the fuzz
 # targets (libclang-rt-dev names the version that goes with clang), and
@@ -38,3 +41,13 @@ NATIVE_PACKAGES=(build-essential cmake ninja-build libgtest-dev libbenchmark-dev
 CHECK_PACKAGES=(clang libclang-rt-dev valgrind)
 # The URL tests' servers run on Linux in every pass, the Windows one too.
 SERVER_PACKAGES=(python3-pyftpdlib openssl)
+# Making the Debian package (scripts/package deb): CPack's DEB generator
+# runs dpkg-shlibdeps and file, python3 writes the manual page.
+PACKAGE_BUILD_PACKAGES=(dpkg-dev file python3)
+# Checking it (the package pass of scripts/run-tests): lintian, man to find
+# the page, bash-completion to load the completion.
+PACKAGE_TEST_PACKAGES=(lintian man-db bash-completion)
+# Cross-building calstool for Windows (scripts/windows-codecs adds what it
+# needs to build the codecs).
+WINDOWS_BUILD_PACKAGES=(cmake ninja-build mingw-w64 g++-mingw-w64-x86-64-posix
+                        "${HEADER_LIBRARY_PACKAGES[@]}")

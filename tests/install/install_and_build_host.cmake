@@ -1,8 +1,10 @@
 # Installs the build tree into a fresh prefix, then configures, builds and
 # runs the host of host/ against it, once finding the driver with
-# pkg-config and once as a CMake package.
+# pkg-config and once as a CMake package. With SAMPLE (where calstool is built) it then moves the
+# installed tree and runs its calstool on SAMPLE: calstool finds the driver in the library
+# folder it was installed with, named relative to itself.
 #   cmake -DBUILD_DIR=... -DHOST_SOURCE=... -DWORK_DIR=... -DGENERATOR=...
-#         [-DHOST_C_FLAGS=...] -P install_and_build_host.cmake
+#         [-DSAMPLE=...] [-DHOST_C_FLAGS=...] -P install_and_build_host.cmake
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(NOT status EQUAL 0)
@@ -46,3 +48,13 @@ foreach(way IN ITEMS pkg-config package)
   run(${host_build}/cals_host ${host_build}/written.cal)
   message(STATUS "host found the driver with ${way}")
 endforeach()
+
+if(SAMPLE)
+  set(moved ${WORK_DIR}/moved)
+  file(RENAME ${prefix} ${moved})
+  if(EXISTS ${moved}/bin/libruzivoz.so OR NOT EXISTS ${moved}/bin/calstool)
+    message(FATAL_ERROR "calstool is not installed alone in bin/")
+  endif()
+  run(${moved}/bin/calstool info ${SAMPLE})
+  message(STATUS "the moved calstool read ${SAMPLE}")
+endif()

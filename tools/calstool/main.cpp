@@ -1,10 +1,10 @@
 // calstool: the command-line host of the CALS driver.
 #include "commands/command_line.h"
 #include "commands/convert.h"
-#include "driver/driver.h"
 #include "commands/info.h"
 #include "driver/tool_error.h"
 #include "commands/usage.h"
+#include "commands/versions.h"
 #include "io/interrupts.h"
 #include "io/wide_text.h"
 
@@ -29,8 +29,7 @@ int Run(const std::vector<std::string> &arguments) {
       std::fputs(HelpText(line.help_topic).c_str(), stdout);
       return 0;
     case CommandLine::Command::Version:
-      std::printf("calstool %s\n", CALSTOOL_VERSION);
-      std::printf("CALS driver version %d\n", Driver::Get().version());
+      std::fputs(VersionText().c_str(), stdout);
       return 0;
     case CommandLine::Command::Info: return RunInfo(line, stdout, stderr);
     case CommandLine::Command::Convert: RunConvert(line); return 0;

@@ -8,7 +8,8 @@ constexpr const char kGeneral[] = R"(Usage: calstool COMMAND [OPTION]... FILE...
 
 Reads and writes CALS Type 1 raster files (a 2048-byte text header followed
 by CCITT Group 4 coded data) through the ruzivoz driver, which it loads from
-its own directory.
+its own directory or, installed, from the library folder it was installed
+with; never from the current directory.
 
 Commands:
   info [OPTION]... IN...       show each CALS file's size, rotation, layout,
@@ -20,7 +21,8 @@ Commands:
 
 Options:
   -h, --help     show help and exit (after a command: that command's help)
-      --version  show the versions of calstool and of the driver, and exit
+      --version  show the versions of calstool, of the driver and of the
+                 codec libraries (libtiff, libpng), and exit
 
 Files:
   The format of each file is chosen by its ending: .cal, .cals or .ct1 for

@@ -1,6 +1,7 @@
 #include "driver/driver.h"
 
 #include "driver/tool_error.h"
+#include "io/wide_text.h"
 #include "win32.h"
 
 namespace calstool {
@@ -12,16 +13,52 @@ constexpr int32_t kInterfaceLevel = 26;
 
 constexpr const char kModuleLabel[] = "driver module";
 
-// The directory this program was started from, for messages.
+// The directory this program was started from, without its slash; empty
+// when the system does not say.
 std::string ProgramDirectory() {
   char path[4096];
   DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
   if (length == 0 || length >= sizeof path)
-    return "the program's directory";
+    return std::string();
   std::string text(path, length);
   std::size_t slash = text.find_last_of("/\\");
-  return slash == std::string::npos ? text : text.substr(0, slash);
+  return slash == std::string::npos ? std::string() : text.substr(0, slash);
 }
+
+#ifdef _WIN32
+// The program's own folder, then the system's; the current directory, which
+// Windows would search next for a plain LoadLibraryW, is left out.
+HMODULE LoadDriverModule(std::string &searched) {
+  searched = ProgramDirectory();
+  if (searched.empty())
+    searched = "the program's directory";
+  return LoadLibraryExW(WSTR("ruzivoz.dll"), nullptr,
+                        LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+#else
+// The module by its full path, first beside this program (a build tree),
+// then in the library folder the program was installed with, named
+// relative to the program's own directory (CALSTOOL_MODULE_DIR, such as
+// "../lib/x86_64-linux-gnu") so that an installed tree keeps working
+// wherever it is moved. Neither the current directory nor the loader's
+// search path takes part: a program never picks up another build's driver.
+HMODULE LoadDriverModule(std::string &searched) {
+  constexpr const char kModuleFile[] = "libruzivoz.so";
+  std::string program = ProgramDirectory();
+  if (program.empty()) {
+    searched = "the program's directory, which the system does not name";
+    return nullptr;
+  }
+  std::string installed = program + "/" CALSTOOL_MODULE_DIR;
+  searched = program + " or " + installed;
+  for (const std::string &directory : {program, installed}) {
+    WString path = WideFromUtf8(directory + "/" + kModuleFile, kModuleLabel);
+    if (HMODULE module = LoadLibraryW(path.c_str()))
+      return module;
+  }
+  return nullptr;
+}
+#endif
 
 bool TableComplete(const DriverEntryTable &table) {
   auto slots = reinterpret_cast<void *const *>(&table);
@@ -34,12 +71,10 @@ bool TableComplete(const DriverEntryTable &table) {
 } // namespace
 
 Driver::Driver() {
-  // A bare name: the platform layer looks beside the module that asks,
-  // which is this program, and never in the current directory.
-  HMODULE module = LoadLibraryW(WSTR("ruzivoz"));
+  std::string searched;
+  HMODULE module = LoadDriverModule(searched);
   if (module == nullptr)
-    throw ToolError(kModuleLabel,
-                    "cannot load the CALS driver (ruzivoz) from " + ProgramDirectory());
+    throw ToolError(kModuleLabel, "cannot load the CALS driver (ruzivoz) from " + searched);
   auto setup = ProcAs<ZelIFSetupExFn>(GetProcAddress(module, "ZelIFSetupEx"));
   if (setup == nullptr)
     throw ToolError(kModuleLabel, "the CALS driver has no ZelIFSetupEx entry point");

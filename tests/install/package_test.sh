@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The Debian package as a user meets it, as root on a machine without it:
+# installed with apt (which resolves its dependencies); calstool run from
+# /usr/bin in a folder outside the checkout, on the bundled sample, its PNG
+# compared pixel for pixel with ImageMagick's reading of the same file; the
+# manual pages and the completion found as man and bash find them; the
+# driver loaded by a bare dlopen from the library folder; the tests' C host
+# built against the package with pkg-config alone; lintian without errors.
+# Then the package is purged, with any package apt pulled in for it, and no
+# file of it may be left. The purge runs however the test ends.
+#   package_test.sh ROOT DEB
+set -euo pipefail
+root="$1"
+deb="$(realpath "$2")"
+package=ruzivoz
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "package test: needs root (it installs and purges $package)" >&2
+  exit 1
+fi
+if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
+  echo "package test: $package is installed already; the test would purge it" >&2
+  exit 1
+fi
+
+installed_packages() { dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" { print $2 }' | sort; }
+before="$(mktemp)"
+installed_packages >"$before"
+work="$(mktemp -d)"
+files="$work/package-files"
+dpkg-deb -c "$deb" | awk '{ print substr($6, 2) }' | grep -v '/$' >"$files"
+
+cleanup() {
+  local status=$?
+  DEBIAN_FRONTEND=noninteractive apt-get purge -y -q "$package" >/dev/null 2>&1 || true
+  local pulled
+  pulled="$(installed_packages | comm -13 "$before" -)"
+  if [ -n "$pulled" ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y -q $pulled >/dev/null 2>&1 || true
+  fi
+  local left
+  left="$(while read -r file; do if [ -e "$file" ]; then echo "$file"; fi; done <"$files")"
+  if [ -n "$left" ]; then
+    echo "FAILED: files of $package left after the purge:" >&2
+    echo "$left" >&2
+    status=1
+  fi
+  rm -rf "$work" "$before"
+  [ "$status" -eq 0 ] && echo "package test: passed"
+  exit "$status"
+}
+trap cleanup EXIT
+
+step() { echo "--- $*"; }
+trap 'echo "FAILED: line $LINENO: $BASH_COMMAND" >&2' ERR
+
+step "apt-get install ./$(basename "$deb")"
+cp "$deb" "$work/"
+(cd "$work" && DEBIAN_FRONTEND=noninteractive apt-get install -y -q "./$(basename "$deb")" >/dev/null)
+
+step "calstool from /usr/bin, outside the checkout"
+mkdir "$work/run"
+cp "$root/samples/drawing-a4-300dpi.cal" "$work/run/sample.cal"
+cd "$work/run"
+[ "$(command -v calstool)" = /usr/bin/calstool ]
+env -u LD_LIBRARY_PATH /usr/bin/calstool --version
+env -u LD_LIBRARY_PATH /usr/bin/calstool info sample.cal >info.txt
+grep -qE '^  width: +2480 pixels$' info.txt
+grep -qE '^  height: +3508 pixels$' info.txt
+env -u LD_LIBRARY_PATH /usr/bin/calstool convert sample.cal sample.png
+differing="$(/usr/bin/compare -metric AE sample.png cals:sample.cal null: 2>&1 || true)"
+if [ "$differing" != "0" ]; then
+  echo "FAILED: the installed calstool's PNG differs from ImageMagick's reading: $differing" >&2
+  exit 1
+fi
+
+step "manual pages and completion"
+grep -qxF /usr/share/man/man1/calstool.1.gz "$files"
+grep -qxF /usr/share/man/man3/ruzivoz.3.gz "$files"
+# Slim images (Debian's Docker ones) tell dpkg to drop every manual page.
+if grep -qs '^path-exclude=/usr/share/man/' /etc/dpkg/dpkg.cfg /etc/dpkg/dpkg.cfg.d/*; then
+  echo "man -w: skipped (this machine's dpkg configuration installs no manual pages)"
+else
+  [ "$(man -w calstool)" = /usr/share/man/man1/calstool.1.gz ]
+  [ "$(man -w 3 ruzivoz)" = /usr/share/man/man3/ruzivoz.3.gz ]
+  man calstool 2>/dev/null | grep -q "EXIT STATUS"
+fi
+# A user's shell as Debian sets it up: /etc/skel/.bashrc loads
+# bash-completion, which loads a command's completion when first asked.
+mkdir "$work/home"
+cp /etc/skel/.bashrc "$work/home/"
+HOME="$work/home" bash -ic '__load_completion calstool; complete -p calstool' 2>/dev/null |
+  grep -q -- '-F _calstool calstool'
+
+step "the driver through a bare dlopen, the C host through pkg-config"
+python3 -c 'import ctypes; ctypes.CDLL("libruzivoz.so").ZelIFSetupEx'
+cc -o c_host "$root/tests/abi/c_host.c" $(pkg-config --cflags --libs ruzivoz)
+[ -z "$(ldd c_host | grep -F "$root")" ]
+./c_host
+
+step "lintian"
+lintian --fail-on error "$deb"

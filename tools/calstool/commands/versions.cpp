@@ -1,0 +1,47 @@
+#include "commands/versions.h"
+
+#include "driver/driver.h"
+
+#include <png.h>
+#include <tiffio.h>
+
+#include <string>
+
+namespace calstool {
+
+namespace {
+
+// libtiff reports a banner such as "LIBTIFF, Version 4.5.0\nCopyright ...";
+// the version is the word after "Version" on its first line.
+std::string LibtiffVersion() {
+  std::string banner = TIFFGetVersion();
+  banner = banner.substr(0, banner.find('\n'));
+  const std::string marker = "Version ";
+  std::size_t at = banner.find(marker);
+  return at == std::string::npos ? banner : banner.substr(at + marker.size());
+}
+
+std::string LibpngVersion() { return png_get_libpng_ver(nullptr); }
+
+struct CodecLibrary {
+  const char *name;
+  std::string (*version)();
+};
+
+// The codec libraries calstool links, in the order --version shows them.
+constexpr CodecLibrary kCodecLibraries[] = {
+    {"libtiff", LibtiffVersion},
+    {"libpng", LibpngVersion},
+};
+
+} // namespace
+
+std::string VersionText() {
+  std::string text = "calstool " CALSTOOL_VERSION "\n";
+  text += "CALS driver version " + std::to_string(Driver::Get().version()) + "\n";
+  for (const CodecLibrary &library : kCodecLibraries)
+    text += std::string(library.name) + " " + library.version() + "\n";
+  return text;
+}
+
+} // namespace calstool
