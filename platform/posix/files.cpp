@@ -97,6 +97,10 @@ HANDLE WINAPI CreateFileW(LPCWSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUT
   }
   bool read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   mode_t mode = read_only ? 0444 : 0666;
+  // A file that goes at its close is its owner's alone, as in the private
+  // temporary folder Windows gives each user.
+  if ((attributes & FILE_FLAG_DELETE_ON_CLOSE) != 0)
+    mode &= 0600;
   do {
     file->descriptor = ::open(path.c_str(), OpenFlags(access, disposition), mode);
   } while (file->descriptor < 0 && errno == EINTR);

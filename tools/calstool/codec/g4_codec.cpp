@@ -154,8 +154,9 @@ tmsize_t G4Decoder::ReadProc(thandle_t self, void *buffer, tmsize_t size) {
       decoder->offset_ += got;
       done += got;
     } catch (...) {
+      // A short read, not -1: libtiff 4.5 clears the rest of its buffer
+      // from the count returned, and -1 puts that one byte before it.
       decoder->input_failure_ = std::current_exception();
-      return -1;
     }
   }
   return static_cast<tmsize_t>(done);
