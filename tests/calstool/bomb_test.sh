@@ -11,6 +11,7 @@
 # program's), peak memory is not checked. RUZ_EMULATOR, when set, is the
 # command that runs calstool (Wine for Windows programs).
 set -euo pipefail
+here="$(dirname "$(realpath "$0")")"
 calstool="$(realpath "$1")"
 limit_kib="${2:-}"
 read -r -a emulator <<< "${RUZ_EMULATOR:-}"
@@ -21,12 +22,8 @@ trap 'rm -rf "$dir"' EXIT
 mkdir "$dir/work" "$dir/tmp"
 [ ${#emulator[@]} -eq 0 ] || chmod a+rwx "$dir/work" "$dir/tmp"
 cd "$dir/work"
-# The scratch file of a turn goes to the temporary folder: make it ours.
-export TMPDIR="$dir/tmp" TMP="$dir/tmp" TEMP="$dir/tmp"
-if [ ${#emulator[@]} -ne 0 ]; then
-  windows_tmp="$(winepath -w "$dir/tmp" 2>/dev/null)"
-  export TMP="$windows_tmp" TEMP="$windows_tmp" WINEDEBUG=-all
-fi
+. "$here/scratch_folder.sh"
+scratch_folder_setup "$dir/tmp"
 
 # cals_page WIDTH HEIGHT ROTATION OUT: a white page, each row coded as one
 # vertical-mode bit (the row above, unchanged), then the end of the page.
@@ -56,11 +53,12 @@ fail() {
   failed=1
 }
 
-# The files in the work folder besides the inputs, and in the temporary
-# folder: none may be left.
+# The files in the work folder besides the inputs, and the scratch files:
+# none may be left.
 leftovers() {
-  find . "$dir/tmp" -mindepth 1 -not -name '*.cal' -not -name precious.png \
-       -not -name peak.txt -not -name err.txt -print
+  find . -mindepth 1 -not -name '*.cal' -not -name precious.png -not -name peak.txt \
+       -not -name err.txt -print
+  scratch_leftovers
 }
 
 # run LABEL SECONDS STATUS ARGUMENTS...: runs calstool, checks its exit
@@ -126,7 +124,7 @@ if [ ${#emulator[@]} -eq 0 ] && [ -d /proc/self/fd ]; then
   kill -KILL "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   [ "$seen" -eq 1 ] || fail "the turn's scratch file was never seen open in $dir/tmp"
-  [ -z "$(ls -A "$dir/tmp")" ] || fail "a killed turn left: $(ls -A "$dir/tmp")"
+  [ -z "$(scratch_leftovers)" ] || fail "a killed turn left: $(scratch_leftovers)"
   rm -f out.pbm ./*.part
 else
   echo "skipped: a killed turn is checked where /proc shows a process's open files (Linux)"

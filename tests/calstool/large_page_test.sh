@@ -7,6 +7,7 @@
 # RUZ_EMULATOR, when set, is the command that runs them (Wine for Windows
 # programs); the peak is then that of the process that runs calstool.
 set -euo pipefail
+here="$(dirname "$(realpath "$0")")"
 calstool="$(realpath "$1")"
 generator="$(realpath "$2")"
 read -r -a emulator <<< "${RUZ_EMULATOR:-}"
@@ -17,12 +18,9 @@ trap 'rm -rf "$dir"' EXIT
 [ ${#emulator[@]} -eq 0 ] || chmod a+rwx "$dir"
 cd "$dir"
 mkdir tmp
-export TMPDIR="$dir/tmp" TMP="$dir/tmp" TEMP="$dir/tmp"
-if [ ${#emulator[@]} -ne 0 ]; then
-  chmod a+rwx tmp
-  windows_tmp="$(winepath -w "$dir/tmp" 2>/dev/null)"
-  export TMP="$windows_tmp" TEMP="$windows_tmp"
-fi
+[ ${#emulator[@]} -eq 0 ] || chmod a+rwx tmp
+. "$here/scratch_folder.sh"
+scratch_folder_setup "$dir/tmp"
 
 "${emulator[@]}" "$generator" 19866 28087 page.pbm
 failed=0
@@ -52,8 +50,8 @@ cmp out.pbm page.pbm
 cmp back.cal page.cal
 cmp again.cal page.cal
 cmp upright.pbm page.pbm
-if [ -n "$(ls -A tmp)" ]; then
-  echo "FAIL: the turns left $(ls -A tmp)"
+if [ -n "$(scratch_leftovers)" ]; then
+  echo "FAIL: the turns left $(scratch_leftovers)"
   failed=1
 fi
 echo "pixels intact through CALS, PNG and PBM, turned and back"

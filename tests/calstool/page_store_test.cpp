@@ -68,16 +68,16 @@ bool IsEmpty(const std::filesystem::path &folder) {
 TEST(PageStore, SpillsPastItsLimitToAFileThatLeavesNothingBehind) {
   test_support::TempDir folder;
   TempFolderOverride override(folder.path());
-  const uint64_t far = (uint64_t{5} << 30) + 3; // past 32-bit offsets
-  const std::string near_bytes = "near the start", far_bytes = "five GiB in";
+  const uint64_t distant = (uint64_t{5} << 30) + 3; // past 32-bit offsets
+  const std::string near_bytes = "near the start", distant_bytes = "five GiB in";
   {
-    PageStore store(far + far_bytes.size(), 1024);
+    PageStore store(distant + distant_bytes.size(), 1024);
     EXPECT_FALSE(store.in_memory());
     store.Write(7, reinterpret_cast<const uint8_t *>(near_bytes.data()), near_bytes.size());
-    store.Write(far, reinterpret_cast<const uint8_t *>(far_bytes.data()), far_bytes.size());
-    std::string got(far_bytes.size(), '\0');
-    store.Read(far, reinterpret_cast<uint8_t *>(&got[0]), got.size());
-    EXPECT_EQ(got, far_bytes);
+    store.Write(distant, reinterpret_cast<const uint8_t *>(distant_bytes.data()), distant_bytes.size());
+    std::string got(distant_bytes.size(), '\0');
+    store.Read(distant, reinterpret_cast<uint8_t *>(&got[0]), got.size());
+    EXPECT_EQ(got, distant_bytes);
     got.assign(near_bytes.size(), '\0');
     store.Read(7, reinterpret_cast<uint8_t *>(&got[0]), got.size());
     EXPECT_EQ(got, near_bytes);
