@@ -97,6 +97,18 @@ TEST(TurnedSource, RestartGivesTheSameRowsAgain) {
   }
 }
 
+// A side of 0 pixels: turned rows of no bytes, or no rows at all.
+TEST(TurnedSource, PagesWithoutPixelsTurnToPagesWithoutPixels) {
+  for (auto [width, height] : {std::pair{0u, 5u}, {5u, 0u}}) {
+    Bitmap page = PatternedPage(width, height);
+    for (int degrees : {90, 180, 270}) {
+      BitmapSource source(page);
+      TurnedSource turned(source, degrees, 64);
+      EXPECT_EQ(ReadAll(turned), TurnedCounterClockwise(page, degrees)) << width << "x" << height;
+    }
+  }
+}
+
 TEST(TurnedSource, RefusesOtherAngles) {
   Bitmap page = PatternedPage(4, 4);
   BitmapSource source(page);

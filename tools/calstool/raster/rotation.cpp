@@ -77,6 +77,10 @@ void TurnedSource::ReadRow(uint8_t *row) {
     ++next_row_;
     return;
   }
+  if (row_bytes_ == 0) { // rows of no pixels: nothing to turn
+    ++next_row_;
+    return;
+  }
   if (store_ == nullptr) {
     if (degrees_ == 180)
       StoreReversedRows();
