@@ -8,12 +8,15 @@
 # or in the temporary folder, not even one that is killed mid-turn.
 #   bomb_test.sh CALSTOOL [PEAK_LIMIT_KIB]
 # Without PEAK_LIMIT_KIB (sanitizer builds, whose memory is not the
-# program's), peak memory is not checked. RUZ_EMULATOR, when set, is the
+# program's), peak memory is not checked, and the tall page is 999999 x 800
+# so that the slow builds finish soon. RUZ_EMULATOR, when set, is the
 # command that runs calstool (Wine for Windows programs).
 set -euo pipefail
 here="$(dirname "$(realpath "$0")")"
 calstool="$(realpath "$1")"
 limit_kib="${2:-}"
+tall=4000
+[ -n "$limit_kib" ] || tall=800
 read -r -a emulator <<< "${RUZ_EMULATOR:-}"
 dir="$(mktemp -d)"
 trap 'rm -rf "$dir"' EXIT
@@ -96,12 +99,12 @@ done
 # white page compresses to little) whose header says the turned size.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8 }'; }
 for rotation in 90 180 270; do
-  cals_page 999999 4000 "$rotation" "tall-$rotation.cal"
-  run "999999 x 4000 turned by $rotation" 120 0 convert --max-pixels=4000000000 \
+  cals_page 999999 "$tall" "$rotation" "tall-$rotation.cal"
+  run "999999 x $tall turned by $rotation" 120 0 convert --max-pixels=4000000000 \
       "tall-$rotation.cal" out.png
   case $rotation in
-    180) want=999999x4000 ;;
-    *) want=4000x999999 ;;
+    180) want="999999x$tall" ;;
+    *) want="${tall}x999999" ;;
   esac
   [ "$(png_size out.png)" = "$want" ] || fail "turned by $rotation: a $(png_size out.png) PNG"
   rm -f out.png
