@@ -3,8 +3,9 @@
 #   scratch_folder_setup DIR: natively, DIR becomes the temporary folder
 #     (TMPDIR). Under Wine, which passes no TMP or TEMP to its programs, the
 #     scratch files go to the temporary folder of the Wine prefix named in
-#     RUZ_EMULATOR; tests that share it take ctest's RESOURCE_LOCK.
-#   scratch_leftovers: prints each scratch file still there.
+#     RUZ_EMULATOR, which other tests share.
+#   scratch_leftovers: prints each scratch file still there; under Wine,
+#     each that no process holds open (the others are other tests' own).
 scratch_folder_setup() {
   scratch_dir="$1"
   scratch_prefix=""
@@ -25,6 +26,16 @@ scratch_leftovers() {
   if [ -z "${RUZ_EMULATOR:-}" ]; then
     find "$scratch_dir" -mindepth 1 -print
   elif [ -n "$scratch_prefix" ]; then
-    find "$scratch_prefix" -name 'calstool-*.tmp' -print 2>/dev/null || true
+    local file descriptor held
+    find "$scratch_prefix" -name 'calstool-*.tmp' -print 2>/dev/null | while read -r file; do
+      held=0
+      for descriptor in /proc/[0-9]*/fd/*; do
+        if [ "$(readlink "$descriptor" 2>/dev/null)" = "$file" ]; then
+          held=1
+          break
+        fi
+      done
+      [ "$held" -eq 1 ] || echo "$file"
+    done
   fi
 }
