@@ -3,7 +3,9 @@
 // write access, replacement and deletion. Share modes have no meaning here.
 #include "internal.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
@@ -95,6 +97,10 @@ HANDLE WINAPI CreateFileW(LPCWSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUT
   }
   bool read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   mode_t mode = read_only ? 0444 : 0666;
+  // A file that goes at its close is its owner's alone, as in the private
+  // temporary folder Windows gives each user.
+  if ((attributes & FILE_FLAG_DELETE_ON_CLOSE) != 0)
+    mode &= 0600;
   do {
     file->descriptor = ::open(path.c_str(), OpenFlags(access, disposition), mode);
   } while (file->descriptor < 0 && errno == EINTR);
@@ -106,6 +112,11 @@ HANDLE WINAPI CreateFileW(LPCWSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUT
   // A replaced file takes the attribute asked for, as a new one does.
   if (existed && read_only && disposition == CREATE_ALWAYS)
     ::fchmod(file->descriptor, 0444);
+  // Windows removes such a file when its last handle closes, also when the
+  // process is killed; here the name goes at once and the data with the
+  // descriptor.
+  if ((attributes & FILE_FLAG_DELETE_ON_CLOSE) != 0)
+    ::unlink(path.c_str());
   SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)
                    ? ERROR_ALREADY_EXISTS
                    : NO_ERROR);
@@ -259,4 +270,20 @@ BOOL WINAPI DeleteFileW(LPCWSTR name) {
     return FALSE;
   }
   return TRUE;
+}
+
+DWORD WINAPI GetTempPathW(DWORD length, LPWSTR buffer) {
+  return posix_layer::OrOutOfMemory<DWORD>(0, [&]() -> DWORD {
+    const char *variable = std::getenv("TMPDIR");
+    std::string folder = variable != nullptr && *variable != '\0' ? variable : "/tmp";
+    if (folder.back() != '/')
+      folder += '/';
+    std::u16string wide = posix_layer::Utf8ToUtf16(folder.data(), folder.size());
+    // Too small a buffer: the length needed, with its terminating NUL.
+    if (buffer == nullptr || length <= wide.size())
+      return static_cast<DWORD>(wide.size() + 1);
+    std::copy(wide.begin(), wide.end(), buffer);
+    buffer[wide.size()] = 0;
+    return static_cast<DWORD>(wide.size());
+  });
 }

@@ -93,6 +93,8 @@ typedef intptr_t (*FARPROC)();
 #define FILE_ATTRIBUTE_HIDDEN 0x2u
 #define FILE_ATTRIBUTE_SYSTEM 0x4u
 #define FILE_ATTRIBUTE_NORMAL 0x80u
+#define FILE_ATTRIBUTE_TEMPORARY 0x100u
+#define FILE_FLAG_DELETE_ON_CLOSE 0x04000000u
 #define FILE_BEGIN 0u
 #define FILE_CURRENT 1u
 #define FILE_END 2u
@@ -110,6 +112,9 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written,
 DWORD WINAPI SetFilePointer(HANDLE file, LONG distance, PLONG distance_high, DWORD method);
 BOOL WINAPI CloseHandle(HANDLE object);
 BOOL WINAPI DeleteFileW(LPCWSTR name);
+// The folder for temporary files, with a trailing separator: TMPDIR when it
+// is set and not empty, else /tmp.
+DWORD WINAPI GetTempPathW(DWORD length, LPWSTR buffer);
 
 // Errors are kept per thread.
 DWORD WINAPI GetLastError();

@@ -6,11 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
 
-using calstool::CodedData;
+using calstool::CodedInput;
 using calstool::G4Decoder;
 using calstool::G4Encoder;
 using calstool::ToolError;
@@ -31,17 +32,36 @@ std::vector<uint8_t> Encode(const Bitmap &page) {
   return coded;
 }
 
-CodedData Hold(const std::vector<uint8_t> &bytes, std::size_t count) {
-  CodedData coded;
-  coded.Append(bytes.data(), count);
-  return coded;
+// The first count bytes as the decoder's input, read in pieces of at most
+// piece bytes; rewinds are counted.
+struct HeldBytes {
+  std::vector<uint8_t> bytes;
+  std::size_t piece = 1000;
+  std::size_t next = 0;
+  int rewinds = 0;
+};
+
+CodedInput Hold(HeldBytes &held) {
+  CodedInput input;
+  input.size = held.bytes.size();
+  input.read = [&held](uint8_t *out, std::size_t size) {
+    std::size_t count = std::min({size, held.piece, held.bytes.size() - held.next});
+    std::copy_n(held.bytes.begin() + static_cast<std::ptrdiff_t>(held.next), count, out);
+    held.next += count;
+    return count;
+  };
+  input.rewind = [&held]() {
+    held.next = 0;
+    ++held.rewinds;
+  };
+  return input;
 }
 
 TEST(G4Codec, DecodesWhatItEncoded) {
   for (auto [width, height] : {std::pair{1u, 1u}, {7u, 3u}, {301u, 203u}, {4099u, 37u}}) {
     Bitmap page = PatternedPage(width, height, width);
-    std::vector<uint8_t> coded = Encode(page);
-    G4Decoder decoder(Hold(coded, coded.size()), width, height, "test");
+    HeldBytes held{Encode(page)};
+    G4Decoder decoder(Hold(held), width, height, "test");
     EXPECT_EQ(calstool_test::ReadAll(decoder), page) << width << "x" << height;
     decoder.Restart();
     EXPECT_EQ(calstool_test::ReadAll(decoder), page) << "after a restart";
@@ -59,18 +79,44 @@ TEST(G4Codec, EncoderHandsOutDataAsItComes) {
   EXPECT_GT(pieces, 1u);
 }
 
+// Data cut in half, and an input that ends before the count it gave.
 TEST(G4Codec, DataCutShortIsAnErrorNamingTheRow) {
   Bitmap page = PatternedPage(301, 203);
   std::vector<uint8_t> coded = Encode(page);
-  G4Decoder decoder(Hold(coded, coded.size() / 2), page.width, page.height, "cut.cal");
+  for (bool count_says_whole : {false, true}) {
+    HeldBytes held{std::vector<uint8_t>(coded.begin(), coded.begin() + coded.size() / 2)};
+    CodedInput input = Hold(held);
+    if (count_says_whole)
+      input.size = coded.size();
+    G4Decoder decoder(input, page.width, page.height, "cut.cal");
+    std::vector<uint8_t> row(calstool::RowBytes(page.width));
+    try {
+      for (uint32_t y = 0; y < page.height; ++y)
+        decoder.ReadRow(row.data());
+      FAIL() << "a page cut in half decoded whole";
+    } catch (const ToolError &failure) {
+      EXPECT_EQ(failure.subject(), "cut.cal");
+      EXPECT_NE(failure.problem().find("cut short at row"), std::string::npos) << failure.what();
+    }
+  }
+}
+
+// A failure of the input itself comes out of ReadRow as it was thrown.
+TEST(G4Codec, InputFailureComesBackAsItWas) {
+  Bitmap page = PatternedPage(301, 203);
+  HeldBytes held{Encode(page)};
+  CodedInput input = Hold(held);
+  input.read = [](uint8_t *, std::size_t) -> std::size_t {
+    throw ToolError("in.cal", "reading the coded data failed: the network is down", -4600);
+  };
+  G4Decoder decoder(input, page.width, page.height, "in.cal");
   std::vector<uint8_t> row(calstool::RowBytes(page.width));
   try {
-    for (uint32_t y = 0; y < page.height; ++y)
-      decoder.ReadRow(row.data());
-    FAIL() << "a page cut in half decoded whole";
+    decoder.ReadRow(row.data());
+    FAIL() << "a row from an input that fails";
   } catch (const ToolError &failure) {
-    EXPECT_EQ(failure.subject(), "cut.cal");
-    EXPECT_NE(failure.problem().find("cut short at row"), std::string::npos) << failure.what();
+    EXPECT_EQ(failure.problem(), "reading the coded data failed: the network is down");
+    EXPECT_EQ(failure.code(), -4600);
   }
 }
 
@@ -78,7 +124,8 @@ TEST(G4Codec, GarbageIsAnError) {
   std::vector<uint8_t> garbage(500);
   for (std::size_t i = 0; i < garbage.size(); ++i)
     garbage[i] = static_cast<uint8_t>(i * 37 + 11);
-  G4Decoder decoder(Hold(garbage, garbage.size()), 640, 480, "garbage.cal");
+  HeldBytes held{garbage};
+  G4Decoder decoder(Hold(held), 640, 480, "garbage.cal");
   std::vector<uint8_t> row(calstool::RowBytes(640));
   EXPECT_THROW(
       {
@@ -89,7 +136,7 @@ TEST(G4Codec, GarbageIsAnError) {
 }
 
 TEST(G4Codec, EmptyDataIsRefused) {
-  EXPECT_THROW(G4Decoder(CodedData(), 10, 10, "empty.cal"), ToolError);
+  EXPECT_THROW(G4Decoder(CodedInput(), 10, 10, "empty.cal"), ToolError);
 }
 
 TEST(G4Codec, SinkFailureComesBackFromTheEncoder) {

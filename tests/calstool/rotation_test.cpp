@@ -1,5 +1,7 @@
-// Turning pages by quarter turns, banded so that little is held.
+// Turning pages by quarter turns, reading the source once, in memory or
+// through a scratch file.
 #include "packed_rows.h"
+#include "raster/mirrored_source.h"
 #include "raster/rotation.h"
 
 #include <gtest/gtest.h>
@@ -45,40 +47,43 @@ TEST(MirrorRow, ReversesEveryWidthAndKeepsPaddingClear) {
 struct TurnCase {
   uint32_t width;
   uint32_t height;
-  std::size_t budget; // bytes a band may hold
+  std::size_t budget; // bytes the turn may hold: small ones go through a scratch file
 };
 
 class Turns : public testing::TestWithParam<TurnCase> {};
 
-// Every turn of pages of awkward sizes, in one band and in many.
-TEST_P(Turns, MatchPixelByPixelTurn) {
+Bitmap MirroredLeftToRight(const Bitmap &page) {
+  Bitmap out = page;
+  for (uint32_t y = 0; y < page.height; ++y)
+    for (uint32_t x = 0; x < page.width; ++x)
+      out.pixels[std::size_t(y) * page.width + x] = page.at(page.width - 1 - x, y);
+  return out;
+}
+
+// The eight layouts (mirrored or not, then each turn) of pages of awkward
+// sizes, held whole, in a few bands and in many; the source is read once.
+TEST_P(Turns, MatchPixelByPixelTurnAndReadTheSourceOnce) {
   TurnCase c = GetParam();
   Bitmap page = PatternedPage(c.width, c.height, c.width * 31 + c.height);
-  for (int degrees : {0, 90, 180, 270}) {
-    BitmapSource source(page);
-    TurnedSource turned(source, degrees, c.budget);
-    EXPECT_EQ(ReadAll(turned), TurnedCounterClockwise(page, degrees))
-        << c.width << "x" << c.height << " budget " << c.budget << " turn " << degrees;
+  for (bool mirrored : {false, true}) {
+    for (int degrees : {0, 90, 180, 270}) {
+      BitmapSource source(page);
+      calstool::MirroredSource mirror(source);
+      calstool::RowSource &stored = mirrored ? static_cast<calstool::RowSource &>(mirror) : source;
+      TurnedSource turned(stored, degrees, c.budget);
+      Bitmap expected = TurnedCounterClockwise(mirrored ? MirroredLeftToRight(page) : page, degrees);
+      EXPECT_EQ(ReadAll(turned), expected) << c.width << "x" << c.height << " budget " << c.budget
+                                           << " mirrored " << mirrored << " turn " << degrees;
+      EXPECT_EQ(source.restarts(), 0);
+    }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Turns,
                          testing::Values(TurnCase{1, 1, 1 << 20}, TurnCase{13, 5, 1 << 20},
                                          TurnCase{17, 9, 1}, TurnCase{64, 3, 8}, TurnCase{3, 64, 2},
-                                         TurnCase{129, 77, 40}, TurnCase{200, 8, 1 << 20}));
-
-TEST(TurnedSource, ReadsTheSourceOncePerBand) {
-  Bitmap page = PatternedPage(40, 30);
-  BitmapSource whole(page);
-  TurnedSource one_band(whole, 90);
-  ReadAll(one_band);
-  EXPECT_EQ(whole.restarts(), 0);
-
-  BitmapSource banded(page);
-  TurnedSource ten_rows_a_band(banded, 90, 10 * calstool::RowBytes(30));
-  ReadAll(ten_rows_a_band);
-  EXPECT_EQ(banded.restarts(), 3); // 40 output rows in 4 bands
-}
+                                         TurnCase{129, 77, 40}, TurnCase{129, 77, 2000},
+                                         TurnCase{200, 8, 1 << 20}, TurnCase{70, 300, 3000}));
 
 TEST(TurnedSource, RestartGivesTheSameRowsAgain) {
   Bitmap page = PatternedPage(23, 19);
@@ -88,6 +93,19 @@ TEST(TurnedSource, RestartGivesTheSameRowsAgain) {
     Bitmap first = ReadAll(turned);
     turned.Restart();
     EXPECT_EQ(ReadAll(turned), first) << degrees;
+    EXPECT_EQ(source.restarts(), degrees == 0 ? 1 : 0) << degrees;
+  }
+}
+
+// A side of 0 pixels: turned rows of no bytes, or no rows at all.
+TEST(TurnedSource, PagesWithoutPixelsTurnToPagesWithoutPixels) {
+  for (auto [width, height] : {std::pair{0u, 5u}, {5u, 0u}}) {
+    Bitmap page = PatternedPage(width, height);
+    for (int degrees : {90, 180, 270}) {
+      BitmapSource source(page);
+      TurnedSource turned(source, degrees, 64);
+      EXPECT_EQ(ReadAll(turned), TurnedCounterClockwise(page, degrees)) << width << "x" << height;
+    }
   }
 }
 

@@ -1,11 +1,16 @@
 #include "cals/cals_reader.h"
 
+#include "io/names.h"
 #include "io/open_failure.h"
 #include "driver/tool_error.h"
 #include "vezavoru/vezavoru.h"
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <vector>
 
 namespace calstool {
 
@@ -28,11 +33,30 @@ int RotationOfOrientation(intptr_t orientation) {
   }
 }
 
+// The size of a local file too large for the driver's streams, whose
+// offsets are 32-bit (the driver takes such a file for one that is not
+// CALS); nothing for any other.
+std::optional<uintmax_t> SizePastDriverReach(const std::string &name) {
+  if (!IsLocalName(name))
+    return std::nullopt;
+  std::error_code error;
+  uintmax_t size = std::filesystem::file_size(std::filesystem::u8path(LocalPath(name)), error);
+  if (error || size <= static_cast<uintmax_t>(INT32_MAX))
+    return std::nullopt;
+  return size;
+}
+
 } // namespace
 
 CalsReader::CalsReader(const Driver &driver, const std::string &name)
     : name_(name), document_(driver, name, STREAM_ACCESS_READ, name) {
   int32_t result = document_.Open();
+  if (result == ERR_BAD_FILE) {
+    if (std::optional<uintmax_t> size = SizePastDriverReach(name))
+      throw ToolError(name, "the file is " + std::to_string(*size) +
+                                " bytes, past the 2 GiB (2147483647 bytes) that the driver's "
+                                "32-bit offsets reach");
+  }
   if (result == ERR_BAD_FILE)
     throw ToolError(name, "not a CALS file", result);
   if (result < 0)
@@ -84,6 +108,15 @@ void CalsReader::Rewind() {
   if (result < 0)
     throw ToolError(name_, Explained("cannot read the page again", result), result);
   at_end_ = false;
+}
+
+uint64_t CalsReader::CountCodedBytes() {
+  std::vector<uint8_t> chunk(64 * 1024);
+  uint64_t count = 0;
+  while (std::size_t got = Read(chunk.data(), chunk.size()))
+    count += got;
+  Rewind();
+  return count;
 }
 
 } // namespace calstool

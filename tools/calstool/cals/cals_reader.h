@@ -28,6 +28,9 @@ public:
   std::size_t Read(uint8_t *buffer, std::size_t size);
   // Starts the coded data again at its first byte.
   void Rewind();
+  // Reads the coded data through once to count its bytes, then starts it
+  // again at its first byte.
+  uint64_t CountCodedBytes();
 
 private:
   std::string name_;

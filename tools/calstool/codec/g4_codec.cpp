@@ -9,7 +9,7 @@ namespace calstool {
 
 namespace {
 
-constexpr std::size_t kHeaderSize = 8; // the container's header; the strip follows it
+constexpr uint8_t kHeaderSize = 8; // the container's header
 constexpr tmsize_t kEncoderBuffer = 64 * 1024;
 
 void Put16(std::vector<uint8_t> &out, uint16_t value) {
@@ -45,47 +45,30 @@ int64_t SeekTarget(uint64_t offset, int whence, uint64_t current, uint64_t size)
 
 } // namespace
 
-CodedData::CodedData() : bytes_(kHeaderSize) {}
-
-void CodedData::Append(const uint8_t *bytes, std::size_t size) {
-  bytes_.insert(bytes_.end(), bytes, bytes + size);
-}
-
-G4Decoder::G4Decoder(CodedData coded, uint32_t width, uint32_t height, std::string subject)
-    : container_(std::move(coded.bytes_)), width_(width), height_(height),
-      subject_(std::move(subject)) {
-  std::size_t data_size = container_.size() - kHeaderSize;
-  if (data_size == 0)
+G4Decoder::G4Decoder(CodedInput input, uint32_t width, uint32_t height, std::string subject)
+    : input_(std::move(input)), width_(width), height_(height), subject_(std::move(subject)) {
+  if (input_.size == 0)
     throw ToolError(subject_, "the page holds no coded data");
-  if (data_size > UINT32_MAX - 1024)
+  if (input_.size > UINT32_MAX - 1024)
     throw ToolError(subject_, "the coded data is too large");
-  if (container_.size() % 2 != 0)
-    container_.push_back(0); // the directory starts on a word boundary
-  uint32_t directory = static_cast<uint32_t>(container_.size());
+  // The header, then the directory at offset 8, then the strip.
+  constexpr uint16_t kEntries = 9;
+  constexpr uint32_t kDataStart = kHeaderSize + 2 + kEntries * 12 + 4;
+  front_ = {'I', 'I', 42, 0, kHeaderSize, 0, 0, 0};
+  Put16(front_, kEntries);
+  PutEntry(front_, TIFFTAG_IMAGEWIDTH, TIFF_LONG, width);
+  PutEntry(front_, TIFFTAG_IMAGELENGTH, TIFF_LONG, height);
+  PutEntry(front_, TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, 1);
+  PutEntry(front_, TIFFTAG_COMPRESSION, TIFF_SHORT, COMPRESSION_CCITTFAX4);
+  PutEntry(front_, TIFFTAG_PHOTOMETRIC, TIFF_SHORT, PHOTOMETRIC_MINISWHITE);
+  PutEntry(front_, TIFFTAG_STRIPOFFSETS, TIFF_LONG, kDataStart);
+  PutEntry(front_, TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, 1);
+  PutEntry(front_, TIFFTAG_ROWSPERSTRIP, TIFF_LONG, height);
+  PutEntry(front_, TIFFTAG_STRIPBYTECOUNTS, TIFF_LONG, static_cast<uint32_t>(input_.size));
+  Put32(front_, 0);
 
-  const uint8_t header[kHeaderSize] = {'I',
-                                       'I',
-                                       42,
-                                       0,
-                                       static_cast<uint8_t>(directory),
-                                       static_cast<uint8_t>(directory >> 8),
-                                       static_cast<uint8_t>(directory >> 16),
-                                       static_cast<uint8_t>(directory >> 24)};
-  std::memcpy(container_.data(), header, kHeaderSize);
-  Put16(container_, 9);
-  PutEntry(container_, TIFFTAG_IMAGEWIDTH, TIFF_LONG, width);
-  PutEntry(container_, TIFFTAG_IMAGELENGTH, TIFF_LONG, height);
-  PutEntry(container_, TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, 1);
-  PutEntry(container_, TIFFTAG_COMPRESSION, TIFF_SHORT, COMPRESSION_CCITTFAX4);
-  PutEntry(container_, TIFFTAG_PHOTOMETRIC, TIFF_SHORT, PHOTOMETRIC_MINISWHITE);
-  PutEntry(container_, TIFFTAG_STRIPOFFSETS, TIFF_LONG, kHeaderSize);
-  PutEntry(container_, TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, 1);
-  PutEntry(container_, TIFFTAG_ROWSPERSTRIP, TIFF_LONG, height);
-  PutEntry(container_, TIFFTAG_STRIPBYTECOUNTS, TIFF_LONG, static_cast<uint32_t>(data_size));
-  Put32(container_, 0);
-
-  tiff_ = TIFFClientOpenExt("coded data", "r", this, &ReadProc, &WriteProc, &SeekProc, &CloseProc,
-                            &SizeProc, &MapProc, &UnmapProc, messages_.options());
+  tiff_ = TIFFClientOpenExt("coded data", "rm", this, &ReadProc, &WriteProc, &SeekProc,
+                            &CloseProc, &SizeProc, &MapProc, &UnmapProc, messages_.options());
   if (tiff_ == nullptr)
     throw ToolError(subject_, "the Group 4 decoder refused the page: " + messages_.first());
   if (TIFFScanlineSize(tiff_) != static_cast<tmsize_t>(RowBytes(width_))) {
@@ -104,6 +87,7 @@ void G4Decoder::ReadRow(uint8_t *row) {
     throw ToolError(subject_, "read past the last row");
   messages_.Clear();
   int result = TIFFReadScanline(tiff_, row, next_row_, 0);
+  RethrowInputFailure();
   // A warning here means data that ends early or does not decode: the rows
   // from it on would be guesswork.
   if (result < 0 || messages_.has_error() || messages_.has_warning())
@@ -115,23 +99,75 @@ void G4Decoder::ReadRow(uint8_t *row) {
   ++next_row_;
 }
 
+void G4Decoder::RethrowInputFailure() {
+  if (input_failure_) {
+    std::exception_ptr failure = input_failure_;
+    input_failure_ = nullptr;
+    std::rethrow_exception(failure);
+  }
+}
+
+// Coded bytes from strip offset offset_ - front_.size() on. The input is
+// read in order; a step back starts it again and skips to the place.
+std::size_t G4Decoder::ReadCoded(uint8_t *buffer, std::size_t size) {
+  uint64_t wanted = offset_ - front_.size();
+  if (wanted < consumed_) {
+    input_.rewind();
+    consumed_ = 0;
+  }
+  uint8_t skipped[4096];
+  while (consumed_ < wanted) {
+    std::size_t got = input_.read(
+        skipped, static_cast<std::size_t>(std::min<uint64_t>(sizeof skipped, wanted - consumed_)));
+    if (got == 0)
+      return 0;
+    consumed_ += got;
+  }
+  std::size_t filled = 0;
+  while (filled < size) {
+    std::size_t got = input_.read(buffer + filled, size - filled);
+    if (got == 0)
+      break;
+    filled += got;
+  }
+  consumed_ += filled;
+  return filled;
+}
+
 tmsize_t G4Decoder::ReadProc(thandle_t self, void *buffer, tmsize_t size) {
   auto decoder = static_cast<G4Decoder *>(self);
-  uint64_t total = decoder->container_.size();
+  uint64_t front = decoder->front_.size();
+  uint64_t total = front + decoder->input_.size;
   if (size <= 0 || decoder->offset_ >= total)
     return 0;
-  std::size_t piece = static_cast<std::size_t>(
+  auto out = static_cast<uint8_t *>(buffer);
+  std::size_t wanted = static_cast<std::size_t>(
       std::min<uint64_t>(static_cast<uint64_t>(size), total - decoder->offset_));
-  std::memcpy(buffer, decoder->container_.data() + decoder->offset_, piece);
-  decoder->offset_ += piece;
-  return static_cast<tmsize_t>(piece);
+  std::size_t done = 0;
+  if (decoder->offset_ < front) {
+    done = static_cast<std::size_t>(std::min<uint64_t>(wanted, front - decoder->offset_));
+    std::memcpy(out, decoder->front_.data() + decoder->offset_, done);
+    decoder->offset_ += done;
+  }
+  if (done < wanted) {
+    try {
+      std::size_t got = decoder->ReadCoded(out + done, wanted - done);
+      decoder->offset_ += got;
+      done += got;
+    } catch (...) {
+      // A short read, not -1: libtiff 4.5 clears the rest of its buffer
+      // from the count returned, and -1 puts that one byte before it.
+      decoder->input_failure_ = std::current_exception();
+    }
+  }
+  return static_cast<tmsize_t>(done);
 }
 
 tmsize_t G4Decoder::WriteProc(thandle_t, void *, tmsize_t) { return -1; }
 
 toff_t G4Decoder::SeekProc(thandle_t self, toff_t offset, int whence) {
   auto decoder = static_cast<G4Decoder *>(self);
-  int64_t target = SeekTarget(offset, whence, decoder->offset_, decoder->container_.size());
+  int64_t target = SeekTarget(offset, whence, decoder->offset_, SizeProc(self));
   if (target < 0)
     return static_cast<toff_t>(-1);
   decoder->offset_ = static_cast<uint64_t>(target);
@@ -141,16 +177,12 @@ toff_t G4Decoder::SeekProc(thandle_t self, toff_t offset, int whence) {
 int G4Decoder::CloseProc(thandle_t) { return 0; }
 
 toff_t G4Decoder::SizeProc(thandle_t self) {
-  return static_cast<G4Decoder *>(self)->container_.size();
+  auto decoder = static_cast<G4Decoder *>(self);
+  return decoder->front_.size() + decoder->input_.size;
 }
 
-// The container is in memory already: libtiff decodes straight from it.
-int G4Decoder::MapProc(thandle_t self, void **base, toff_t *size) {
-  auto decoder = static_cast<G4Decoder *>(self);
-  *base = decoder->container_.data();
-  *size = decoder->container_.size();
-  return 1;
-}
+// Nothing is mapped: libtiff reads through ReadProc.
+int G4Decoder::MapProc(thandle_t, void **, toff_t *) { return 0; }
 
 void G4Decoder::UnmapProc(thandle_t, void *, toff_t) {}
 

@@ -1,6 +1,7 @@
 // CCITT Group 4 coding through libtiff. libtiff codes TIFF strips, so the
-// coded bytes pass through a small TIFF container that lives only in
-// memory: a one-strip image whose strip is exactly the page's coded data.
+// coded bytes pass through a small TIFF container that exists only as the
+// read and write procedures show it: a one-strip image whose strip is
+// exactly the page's coded data.
 #pragma once
 
 #include "raster/raster.h"
@@ -16,30 +17,31 @@
 
 namespace calstool {
 
-// The coded bytes of one page, held with room in front for the container
-// header, so that decoding needs no second copy of them.
-class CodedData {
-public:
-  CodedData();
-  void Append(const uint8_t *bytes, std::size_t size);
-
-private:
-  friend class G4Decoder;
-  std::vector<uint8_t> bytes_;
+// Where a page's coded bytes come from: their count, known before the
+// first is read, then the bytes themselves in order, a piece at a time.
+struct CodedInput {
+  uint64_t size = 0;
+  // Copies up to the count asked for; returns 0 at the end. May throw.
+  std::function<std::size_t(uint8_t *, std::size_t)> read;
+  // Starts again at the first byte. May throw.
+  std::function<void()> rewind;
 };
 
-// Decodes a page's coded data row by row. Data that is damaged or ends
-// before the last row is an error, never rows of guesswork.
+// Decodes a page's coded data row by row. The bytes reach libtiff through
+// its read procedure as it asks for them, never copied whole by this class
+// (libtiff 4.5 itself holds the strip it decodes). Data that is damaged or
+// ends before the last row is an error, never rows of guesswork.
 class G4Decoder : public RowSource {
 public:
   // Throws ToolError about subject.
-  G4Decoder(CodedData coded, uint32_t width, uint32_t height, std::string subject);
+  G4Decoder(CodedInput input, uint32_t width, uint32_t height, std::string subject);
   ~G4Decoder() override;
   G4Decoder(const G4Decoder &) = delete;
   G4Decoder &operator=(const G4Decoder &) = delete;
 
   uint32_t width() const override { return width_; }
   uint32_t height() const override { return height_; }
+  // Throws ToolError, or what the input throws.
   void ReadRow(uint8_t *row) override;
   void Restart() override { next_row_ = 0; }
 
@@ -49,11 +51,18 @@ private:
   static toff_t SeekProc(thandle_t self, toff_t offset, int whence);
   static int CloseProc(thandle_t);
   static toff_t SizeProc(thandle_t self);
-  static int MapProc(thandle_t self, void **base, toff_t *size);
+  static int MapProc(thandle_t, void **, toff_t *);
   static void UnmapProc(thandle_t, void *, toff_t);
 
-  std::vector<uint8_t> container_;
-  uint64_t offset_ = 0;
+  std::size_t ReadCoded(uint8_t *buffer, std::size_t size);
+  void RethrowInputFailure();
+
+  // The container's header and directory; the coded data follows them.
+  std::vector<uint8_t> front_;
+  CodedInput input_;
+  uint64_t offset_ = 0;   // where libtiff stands in the container
+  uint64_t consumed_ = 0; // coded bytes taken from the input so far
+  std::exception_ptr input_failure_;
   uint32_t width_;
   uint32_t height_;
   std::string subject_;

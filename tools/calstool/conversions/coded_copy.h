@@ -12,7 +12,8 @@ namespace calstool {
 
 using ByteSink = std::function<void(const uint8_t *, std::size_t)>;
 
-// Hands every coded byte of the page to sink, in order.
+// Hands every coded byte of the page to sink, in order. A page without any
+// is an error: no reader takes an image without data.
 void CopyCoded(CalsReader &reader, const ByteSink &sink);
 
 } // namespace calstool

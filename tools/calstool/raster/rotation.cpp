@@ -39,39 +39,34 @@ uint64_t TransposeBits8x8(uint64_t x) {
 
 void MirrorRow(const uint8_t *in, uint8_t *out, uint32_t width) {
   std::size_t bytes = RowBytes(width);
-  for (std::size_t i = 0; i < bytes; ++i)
-    out[i] = kReversedBytes[in[bytes - 1 - i]];
-  // The padding bits came first: shift them back to the end.
+  // Reversed, the padding bits would come first: each byte takes the rest
+  // of its bits from the next reversed byte.
   unsigned shift = static_cast<unsigned>(bytes * 8 - width);
-  if (shift == 0)
+  if (shift == 0) {
+    for (std::size_t i = 0; i < bytes; ++i)
+      out[i] = kReversedBytes[in[bytes - 1 - i]];
     return;
-  for (std::size_t i = 0; i < bytes; ++i) {
-    unsigned next = i + 1 < bytes ? out[i + 1] : 0;
-    out[i] = static_cast<uint8_t>((out[i] << shift) | (next >> (8 - shift)));
   }
+  for (std::size_t i = 0; i + 1 < bytes; ++i)
+    out[i] = static_cast<uint8_t>((kReversedBytes[in[bytes - 1 - i]] << shift) |
+                                  (kReversedBytes[in[bytes - 2 - i]] >> (8 - shift)));
+  out[bytes - 1] = static_cast<uint8_t>(kReversedBytes[in[0]] << shift);
 }
 
 TurnedSource::TurnedSource(RowSource &source, int degrees_ccw, std::size_t budget)
-    : source_(source), degrees_(degrees_ccw) {
+    : source_(source), degrees_(degrees_ccw), half_budget_(budget / 2) {
   if (degrees_ != 0 && degrees_ != 90 && degrees_ != 180 && degrees_ != 270)
     throw ToolError("rotation", "a turn must be 0, 90, 180 or 270 degrees");
   bool quarter = degrees_ == 90 || degrees_ == 270;
   width_ = quarter ? source.height() : source.width();
   height_ = quarter ? source.width() : source.height();
   row_bytes_ = RowBytes(width_);
-  std::size_t rows = std::max<std::size_t>(1, budget / std::max<std::size_t>(1, row_bytes_));
-  band_rows_ = static_cast<uint32_t>(std::min<std::size_t>(rows, height_));
 }
 
 void TurnedSource::Restart() {
   next_row_ = 0;
-  if (degrees_ == 0) {
+  if (degrees_ == 0)
     source_.Restart();
-    return;
-  }
-  // A band that starts at the top stays good; any other is reloaded.
-  if (band_first_ != 0)
-    band_count_ = 0;
 }
 
 void TurnedSource::ReadRow(uint8_t *row) {
@@ -82,83 +77,134 @@ void TurnedSource::ReadRow(uint8_t *row) {
     ++next_row_;
     return;
   }
-  if (band_count_ == 0 || next_row_ < band_first_ || next_row_ >= band_first_ + band_count_)
-    LoadBand(next_row_);
-  std::memcpy(row, band_.data() + (next_row_ - band_first_) * row_bytes_, row_bytes_);
+  if (row_bytes_ == 0) { // rows of no pixels: nothing to turn
+    ++next_row_;
+    return;
+  }
+  if (store_ == nullptr) {
+    if (degrees_ == 180)
+      StoreReversedRows();
+    else
+      StoreColumns();
+  }
+  if (group_rows_ == 0 || next_row_ < group_first_ || next_row_ >= group_first_ + group_rows_) {
+    if (degrees_ == 180)
+      LoadRowGroup(next_row_);
+    else
+      LoadColumnGroup(next_row_);
+  }
+  std::memcpy(row, group_.data() + (next_row_ - group_first_) * row_bytes_, row_bytes_);
   ++next_row_;
 }
 
-void TurnedSource::LoadBand(uint32_t first_row) {
-  if (!source_fresh_)
-    source_.Restart();
-  source_fresh_ = false;
-  band_first_ = first_row;
-  band_count_ = std::min(band_rows_, height_ - first_row);
-  band_.assign(static_cast<std::size_t>(band_count_) * row_bytes_, 0);
-  if (degrees_ == 180)
-    LoadReversedRows(first_row);
-  else
-    LoadColumns(degrees_ == 90 ? source_.width() - first_row - band_count_ : first_row);
-}
-
-// Output row r is source row height-1-r mirrored: the band needs source
-// rows up to height-1-first_row and no further.
-void TurnedSource::LoadReversedRows(uint32_t first_row) {
-  std::vector<uint8_t> row(row_bytes_);
-  uint32_t last_needed = height_ - 1 - first_row;
-  uint32_t first_needed = last_needed + 1 - band_count_;
-  for (uint32_t y = 0; y <= last_needed; ++y) {
-    source_.ReadRow(row.data());
-    if (y < first_needed)
-      continue;
-    uint32_t out = height_ - 1 - y - first_row;
-    MirrorRow(row.data(), band_.data() + static_cast<std::size_t>(out) * row_bytes_, width_);
-  }
-}
-
-// Fills the band with source columns first_column .. first_column+count-1
-// as rows (column c's pixels top to bottom, left to right): eight source
-// rows at a time, an 8 x 8 block of bits at a time. A turn by 90 degrees
-// takes those rows last column first; a turn by 270 takes each mirrored.
-void TurnedSource::LoadColumns(uint32_t first_column) {
+// Lays the source down as columns, a band of rows at a time: eight source
+// rows are read at once and cut into 8 x 8 blocks of bits, whose
+// transposes are the columns' next bytes. A page whose columns fit half
+// the budget is one band, held in memory.
+void TurnedSource::StoreColumns() {
   uint32_t source_width = source_.width();
   uint32_t source_height = source_.height();
   std::size_t source_bytes = RowBytes(source_width);
-  std::vector<uint8_t> rows(8 * source_bytes);
-  std::vector<uint8_t> mirrored(degrees_ == 270 ? row_bytes_ : 0);
-  uint32_t last_column = first_column + band_count_ - 1;
-  std::size_t first_byte = first_column / 8;
-  std::size_t last_byte = last_column / 8;
+  std::size_t whole_segment = RowBytes(source_height);
+  if (uint64_t{source_width} * whole_segment <= half_budget_) {
+    segment_ = whole_segment;
+  } else {
+    std::size_t rows_room = 8 * source_bytes;
+    std::size_t room = half_budget_ > rows_room ? half_budget_ - rows_room : 0;
+    segment_ = std::min(whole_segment, std::max<std::size_t>(1, room / source_width));
+  }
+  band_rows_ = static_cast<uint32_t>(8 * segment_);
+  band_count_ = (source_height + band_rows_ - 1) / band_rows_;
+  std::size_t band_bytes = source_width * segment_;
+  store_ = std::make_unique<PageStore>(uint64_t{band_count_} * band_bytes, half_budget_);
 
-  for (uint32_t y = 0; y < source_height; y += 8) {
-    uint32_t group = std::min<uint32_t>(8, source_height - y);
-    std::fill(rows.begin(), rows.end(), 0);
-    for (uint32_t k = 0; k < group; ++k)
-      source_.ReadRow(rows.data() + k * source_bytes);
-    std::size_t out_byte = y / 8;
-    for (std::size_t j = first_byte; j <= last_byte; ++j) {
-      uint64_t block = 0;
-      for (int k = 0; k < 8; ++k)
-        block = (block << 8) | rows[static_cast<std::size_t>(k) * source_bytes + j];
-      uint64_t columns = TransposeBits8x8(block);
-      for (int m = 0; m < 8; ++m) {
-        uint32_t column = static_cast<uint32_t>(j * 8) + static_cast<uint32_t>(m);
-        if (column < first_column || column > last_column)
-          continue;
-        uint8_t bits = static_cast<uint8_t>(columns >> (56 - 8 * m));
-        // 90: output row (source_width-1-column); 270: output row column.
-        uint32_t out_row = degrees_ == 90 ? source_width - 1 - column : column;
-        band_[static_cast<std::size_t>(out_row - band_first_) * row_bytes_ + out_byte] = bits;
+  std::vector<uint8_t> rows(8 * source_bytes);
+  std::vector<uint8_t> band(band_bytes);
+  for (uint32_t b = 0; b < band_count_; ++b) {
+    std::fill(band.begin(), band.end(), 0);
+    uint32_t first = b * band_rows_;
+    uint32_t last = std::min(source_height, first + band_rows_); // one past
+    for (uint32_t y = first; y < last; y += 8) {
+      uint32_t group = std::min<uint32_t>(8, last - y);
+      std::fill(rows.begin() + static_cast<std::ptrdiff_t>(group * source_bytes), rows.end(), 0);
+      for (uint32_t k = 0; k < group; ++k)
+        source_.ReadRow(rows.data() + k * source_bytes);
+      std::size_t out_byte = (y - first) / 8;
+      for (std::size_t j = 0; j < source_bytes; ++j) {
+        uint64_t block = 0;
+        for (std::size_t k = 0; k < 8; ++k)
+          block = (block << 8) | rows[k * source_bytes + j];
+        uint64_t columns = TransposeBits8x8(block);
+        std::size_t column = j * 8;
+        for (int m = 0; m < 8 && column < source_width; ++m, ++column)
+          band[column * segment_ + out_byte] = static_cast<uint8_t>(columns >> (56 - 8 * m));
       }
+    }
+    store_->Write(uint64_t{b} * band_bytes, band.data(), band.size());
+  }
+}
+
+// Turned rows from first_row on, as many as half the budget holds: each is
+// a source column (90: the last column first; 270: the first), gathered
+// from every band and, for 270, mirrored so that it runs bottom to top.
+void TurnedSource::LoadColumnGroup(uint32_t first_row) {
+  uint32_t source_width = source_.width();
+  std::size_t per_row = row_bytes_ + segment_;
+  uint32_t most = static_cast<uint32_t>(std::min<std::size_t>(
+      height_ - first_row, std::max<std::size_t>(1, half_budget_ / per_row)));
+  group_first_ = first_row;
+  group_rows_ = most;
+  group_.assign(static_cast<std::size_t>(most) * row_bytes_, 0);
+  uint32_t first_column = degrees_ == 90 ? source_width - first_row - most : first_row;
+  std::vector<uint8_t> span(most * segment_);
+  std::size_t band_bytes = source_width * segment_;
+  for (uint32_t b = 0; b < band_count_; ++b) {
+    store_->Read(uint64_t{b} * band_bytes + first_column * segment_, span.data(), span.size());
+    std::size_t out_byte = b * segment_;
+    std::size_t count = std::min(segment_, row_bytes_ - out_byte);
+    for (uint32_t i = 0; i < most; ++i) {
+      uint32_t row = first_row + i;
+      uint32_t column = degrees_ == 90 ? source_width - 1 - row : row;
+      std::memcpy(group_.data() + i * row_bytes_ + out_byte,
+                  span.data() + (column - first_column) * segment_, count);
     }
   }
   if (degrees_ == 270) {
-    for (uint32_t r = 0; r < band_count_; ++r) {
-      uint8_t *row = band_.data() + static_cast<std::size_t>(r) * row_bytes_;
+    std::vector<uint8_t> mirrored(row_bytes_);
+    for (uint32_t i = 0; i < most; ++i) {
+      uint8_t *row = group_.data() + i * row_bytes_;
       MirrorRow(row, mirrored.data(), width_);
       std::memcpy(row, mirrored.data(), row_bytes_);
     }
   }
+}
+
+// Lays the source's rows down bottom row first, each mirrored, half the
+// budget at a time, so that the turned rows are read back in order.
+void TurnedSource::StoreReversedRows() {
+  store_ = std::make_unique<PageStore>(uint64_t{height_} * row_bytes_, half_budget_);
+  uint32_t chunk_rows = static_cast<uint32_t>(
+      std::min<std::size_t>(height_, std::max<std::size_t>(1, half_budget_ / row_bytes_)));
+  std::vector<uint8_t> row(row_bytes_);
+  std::vector<uint8_t> chunk(chunk_rows * row_bytes_);
+  for (uint32_t y = 0; y < height_; y += chunk_rows) {
+    uint32_t count = std::min(chunk_rows, height_ - y);
+    for (uint32_t k = 0; k < count; ++k) {
+      source_.ReadRow(row.data());
+      MirrorRow(row.data(), chunk.data() + (count - 1 - k) * row_bytes_, width_);
+    }
+    store_->Write(uint64_t{height_ - y - count} * row_bytes_, chunk.data(), count * row_bytes_);
+  }
+}
+
+// Turned rows from first_row on, as many as half the budget holds.
+void TurnedSource::LoadRowGroup(uint32_t first_row) {
+  uint32_t most = static_cast<uint32_t>(std::min<std::size_t>(
+      height_ - first_row, std::max<std::size_t>(1, half_budget_ / row_bytes_)));
+  group_first_ = first_row;
+  group_rows_ = most;
+  group_.resize(static_cast<std::size_t>(most) * row_bytes_);
+  store_->Read(uint64_t{first_row} * row_bytes_, group_.data(), group_.size());
 }
 
 } // namespace calstool

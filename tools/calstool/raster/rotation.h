@@ -1,13 +1,19 @@
-// Turning a page by quarter turns without holding it whole: the turned
-// rows are built a band at a time, and the source is read once per band
-// (from its top each time), so memory stays near the band's budget however
-// large the page. A page that fits the budget is read once.
+// Turning a page by quarter turns, reading its source once. The source's
+// rows are first laid down in the order the turned rows need them: as
+// columns, in bands of rows, for a quarter turn; bottom row first and
+// mirrored, for a half turn.
+// They lie in memory when they fit half the budget, else in a scratch file
+// (raster/scratch_file.h). The turned rows are then read back a group at a
+// time. Memory stays near the budget however large the page, and the cost
+// is one pass over the source plus one over the stored bytes.
 #pragma once
 
+#include "raster/page_store.h"
 #include "raster/raster.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace calstool {
@@ -16,30 +22,41 @@ constexpr std::size_t kTurnBudget = 16 * 1024 * 1024;
 
 class TurnedSource : public RowSource {
 public:
-  // source turned counter-clockwise by degrees_ccw (0, 90, 180 or 270).
+  // source turned counter-clockwise by degrees_ccw (0, 90, 180 or 270);
+  // budget is the memory the turn may hold, in bytes.
   TurnedSource(RowSource &source, int degrees_ccw, std::size_t budget = kTurnBudget);
 
   uint32_t width() const override { return width_; }
   uint32_t height() const override { return height_; }
+  // The first call reads the whole source. Throws what the source throws,
+  // and ToolError when the scratch file fails.
   void ReadRow(uint8_t *row) override;
+  // Starts again at the top; the source is not read again.
   void Restart() override;
 
 private:
-  void LoadBand(uint32_t first_row);
-  void LoadReversedRows(uint32_t first_row);
-  void LoadColumns(uint32_t first_column);
+  void StoreColumns();
+  void StoreReversedRows();
+  void LoadColumnGroup(uint32_t first_row);
+  void LoadRowGroup(uint32_t first_row);
 
   RowSource &source_;
   int degrees_;
+  std::size_t half_budget_;
   uint32_t width_;
   uint32_t height_;
-  uint32_t band_rows_;
   std::size_t row_bytes_;
-  std::vector<uint8_t> band_;
-  uint32_t band_first_ = 0;
-  uint32_t band_count_ = 0; // rows of the current band; 0 before the first
+  std::unique_ptr<PageStore> store_; // null until the source is read
+  // Quarter turns: the source lies in bands of band_rows_ rows (a multiple
+  // of 8), band after band; a band holds each source column in turn, as
+  // segment_ bytes (band_rows_ / 8).
+  uint32_t band_rows_ = 0;
+  std::size_t segment_ = 0;
+  uint32_t band_count_ = 0;
+  std::vector<uint8_t> group_; // turned rows group_first_ .. + group_rows_ - 1
+  uint32_t group_first_ = 0;
+  uint32_t group_rows_ = 0; // 0 before the first group
   uint32_t next_row_ = 0;
-  bool source_fresh_ = true; // no row read from the source since its start
 };
 
 // Helpers of the turn, exposed for their tests.
