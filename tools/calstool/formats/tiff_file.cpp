@@ -255,13 +255,19 @@ void TiffReader::CopyCodedBytes(const std::function<void(const uint8_t *, std::s
   }
 }
 
+// A failed read reaches libtiff as a short one (nothing read), never as -1:
+// libtiff 4.5 clears the rest of its buffer from the count it gets back, so
+// -1 would make it write one byte before the buffer. The failure is kept
+// and thrown once libtiff has returned.
 tmsize_t TiffReader::ReadProc(thandle_t self, void *buffer, tmsize_t size) {
   auto reader = static_cast<TiffReader *>(self);
+  if (size <= 0 || reader->read_failure_)
+    return 0;
   try {
     return static_cast<tmsize_t>(reader->input_.Read(buffer, static_cast<std::size_t>(size)));
   } catch (...) {
     reader->read_failure_ = std::current_exception();
-    return -1;
+    return 0;
   }
 }
 
