@@ -11,6 +11,7 @@
 #include "wine.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -82,8 +83,18 @@ inline bool RunProcess(const std::filesystem::path &dir, const std::wstring &pro
   startup.hStdOutput = output;
   startup.hStdError = errors;
   PROCESS_INFORMATION process{};
-  bool started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                dir.wstring().c_str(), &startup, &process) != 0;
+  // Under a heavily loaded Wine a start now and then fails before the
+  // program runs at all; a few more tries tell that from a real failure.
+  bool started = false;
+  for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+    if (attempt > 0) {
+      std::fprintf(stderr, "note: starting %ls failed (error %lu); trying again\n",
+                   program.c_str(), static_cast<unsigned long>(GetLastError()));
+      Sleep(200);
+    }
+    started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                             dir.wstring().c_str(), &startup, &process) != 0;
+  }
   if (started) {
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
