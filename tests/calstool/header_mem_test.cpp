@@ -2,9 +2,8 @@
 // that put a page in memory has it read; and a mirrored page copied from
 // memory to memory, by way of calstool's own TIFF in memory.
 #include "bitmap.h"
+#include "memory_conversion.h"
 #include "cals/header_reader.h"
-#include "commands/command_line.h"
-#include "commands/convert.h"
 #include "driver/driver.h"
 #include "zidedor/zidedor.h"
 
@@ -15,21 +14,8 @@
 
 namespace {
 
-std::string FromMemory(const char *name) {
-  int32_t size = 0;
-  if (ZidedorSize(name, &size) < 0)
-    return std::string();
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  ZidedorGet(name, bytes.data(), size);
-  return bytes;
-}
-
-void Convert(const std::string &in, const std::string &out) {
-  calstool::CommandLine line;
-  line.command = calstool::CommandLine::Command::Convert;
-  line.files = {in, out};
-  calstool::RunConvert(line);
-}
+using calstool_test::Convert;
+using calstool_test::FromMemory;
 
 TEST(HeaderMem, ReadFromAMemName) {
   std::string sample =

@@ -2,8 +2,7 @@
 // that put a page in memory converts it with calstool's own functions, and
 // takes CALS output back from memory.
 #include "bitmap.h"
-#include "commands/command_line.h"
-#include "commands/convert.h"
+#include "memory_conversion.h"
 #include "driver/tool_error.h"
 #include "zidedor/zidedor.h"
 
@@ -13,23 +12,8 @@
 
 namespace {
 
-using calstool::CommandLine;
-
-void Convert(const std::string &in, const std::string &out) {
-  CommandLine line;
-  line.command = CommandLine::Command::Convert;
-  line.files = {in, out};
-  calstool::RunConvert(line);
-}
-
-std::string FromMemory(const char *name) {
-  int32_t size = 0;
-  if (ZidedorSize(name, &size) < 0)
-    return std::string();
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  ZidedorGet(name, bytes.data(), size);
-  return bytes;
-}
+using calstool_test::Convert;
+using calstool_test::FromMemory;
 
 TEST(MemNames, ConvertFromAndToMemory) {
   test_support::TempDir dir;

@@ -1,0 +1,31 @@
+// What a host that links calstool's conversion functions does with pages
+// held in memory: convert between names (mem: or local) in-process, and
+// take a mem: name's bytes back.
+#pragma once
+
+#include "commands/command_line.h"
+#include "commands/convert.h"
+#include "zidedor/zidedor.h"
+
+#include <string>
+
+namespace calstool_test {
+
+inline void Convert(const std::string &in, const std::string &out) {
+  calstool::CommandLine line;
+  line.command = calstool::CommandLine::Command::Convert;
+  line.files = {in, out};
+  calstool::RunConvert(line);
+}
+
+// The bytes under a mem: name, or "" when there is none.
+inline std::string FromMemory(const char *name) {
+  int32_t size = 0;
+  if (ZidedorSize(name, &size) < 0)
+    return std::string();
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  ZidedorGet(name, bytes.data(), size);
+  return bytes;
+}
+
+} // namespace calstool_test
