@@ -1,0 +1,28 @@
+#include "codec/coded_bits.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace calstool {
+
+CodedBits::CodedBits(Read read) : read_(std::move(read)), buffer_(kBufferSize) {}
+
+// Tops the window up to at least 57 bits, or to all that is left.
+void CodedBits::Refill() {
+  while (held_ <= 56) {
+    if (next_ == end_) {
+      if (input_done_)
+        return;
+      next_ = 0;
+      end_ = std::min(read_(buffer_.data(), buffer_.size()), buffer_.size());
+      if (end_ == 0) {
+        input_done_ = true;
+        return;
+      }
+    }
+    window_ |= static_cast<uint64_t>(buffer_[next_++]) << (56 - held_);
+    held_ += 8;
+  }
+}
+
+} // namespace calstool
