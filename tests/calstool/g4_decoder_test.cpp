@@ -4,7 +4,8 @@
 // libtiff fails or earlier, never later, with the same rows before it.
 #include "codec/g4_decoder.h"
 #include "driver/tool_error.h"
-#include "formats/tiff_messages.h"
+#include "cals_coded_data.h"
+#include "libtiff_g4.h"
 #include "tool_run.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,9 @@ using calstool::CodedInput;
 using calstool::G4Decoder;
 using calstool::RowBytes;
 using calstool::ToolError;
+using calstool_test::DecodeWithLibtiff;
+using calstool_test::MemoryFile;
+using calstool_test::SetFields;
 
 // A page as packed rows (1 black, most significant bit first).
 struct Page {
@@ -30,59 +34,6 @@ struct Page {
   std::vector<uint8_t> rows;
   uint8_t *row(uint32_t y) { return rows.data() + std::size_t(y) * RowBytes(width); }
 };
-
-// A TIFF file held in memory, for libtiff's client procedures.
-struct MemoryFile {
-  std::vector<uint8_t> bytes;
-  uint64_t offset = 0;
-
-  static tmsize_t Read(thandle_t self, void *buffer, tmsize_t size) {
-    auto file = static_cast<MemoryFile *>(self);
-    uint64_t count = std::min<uint64_t>(static_cast<uint64_t>(size),
-                                        file->bytes.size() - std::min<uint64_t>(file->offset, file->bytes.size()));
-    std::memcpy(buffer, file->bytes.data() + file->offset, count);
-    file->offset += count;
-    return static_cast<tmsize_t>(count);
-  }
-  static tmsize_t Write(thandle_t self, void *buffer, tmsize_t size) {
-    auto file = static_cast<MemoryFile *>(self);
-    uint64_t end = file->offset + static_cast<uint64_t>(size);
-    if (end > file->bytes.size())
-      file->bytes.resize(end);
-    std::memcpy(file->bytes.data() + file->offset, buffer, static_cast<std::size_t>(size));
-    file->offset = end;
-    return size;
-  }
-  static toff_t Seek(thandle_t self, toff_t offset, int whence) {
-    auto file = static_cast<MemoryFile *>(self);
-    file->offset = whence == SEEK_SET   ? offset
-                   : whence == SEEK_CUR ? file->offset + offset
-                                        : file->bytes.size() + offset;
-    return file->offset;
-  }
-  static int Close(thandle_t) { return 0; }
-  static toff_t Size(thandle_t self) { return static_cast<MemoryFile *>(self)->bytes.size(); }
-  static int Map(thandle_t, void **, toff_t *) { return 0; }
-  static void Unmap(thandle_t, void *, toff_t) {}
-
-  TIFF *Open(const char *mode, const calstool::TiffMessages &messages) {
-    offset = 0;
-    return TIFFClientOpenExt("memory", mode, this, &Read, &Write, &Seek, &Close, &Size, &Map,
-                             &Unmap, messages.options());
-  }
-};
-
-void SetFields(TIFF *tiff, uint32_t width, uint32_t height) {
-  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
-  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
-  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
-  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-  TIFFSetField(tiff, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
-  TIFFSetField(tiff, TIFFTAG_GROUP4OPTIONS, 0);
-  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
-}
 
 // The page coded by libtiff: its one strip's bytes.
 std::vector<uint8_t> EncodeWithLibtiff(Page page) {
@@ -103,43 +54,13 @@ std::vector<uint8_t> EncodeWithLibtiff(Page page) {
   return strip;
 }
 
-// What a decoder made of some coded data: the rows it gave before it
-// stopped, and whether it gave them all.
+// What our decoder made of some coded data: the rows it gave before it
+// stopped, and why it stopped.
 struct Decoded {
   uint32_t good_rows = 0;
   std::vector<uint8_t> rows;
   std::string failure;
 };
-
-// libtiff's reading of the coded data; an error or a warning (libtiff
-// warns of data that ends early and fills the rest) stops it at that row.
-Decoded DecodeWithLibtiff(const std::vector<uint8_t> &coded, uint32_t width, uint32_t height) {
-  calstool::TiffMessages messages;
-  MemoryFile file;
-  TIFF *tiff = file.Open("w", messages);
-  SetFields(tiff, width, height);
-  TIFFWriteRawStrip(tiff, 0, const_cast<uint8_t *>(coded.data()),
-                    static_cast<tmsize_t>(coded.size()));
-  TIFFClose(tiff);
-  Decoded decoded;
-  tiff = file.Open("r", messages);
-  if (tiff == nullptr)
-    return decoded;
-  std::vector<uint8_t> row(RowBytes(width));
-  for (uint32_t y = 0; y < height; ++y) {
-    messages.Clear();
-    if (TIFFReadScanline(tiff, row.data(), y, 0) < 0 || messages.has_error() ||
-        messages.has_warning()) {
-      decoded.failure = messages.first();
-      break;
-    }
-    calstool::ClearPadding(row.data(), width);
-    decoded.rows.insert(decoded.rows.end(), row.begin(), row.end());
-    ++decoded.good_rows;
-  }
-  TIFFClose(tiff);
-  return decoded;
-}
 
 // Ours, with the data handed over in pieces of the sizes given in turn.
 Decoded DecodeWithOurs(const std::vector<uint8_t> &coded, uint32_t width, uint32_t height,
@@ -171,7 +92,7 @@ Decoded DecodeWithOurs(const std::vector<uint8_t> &coded, uint32_t width, uint32
 // failure names its row in the tool's words.
 void ExpectNoLaterThanLibtiff(const std::vector<uint8_t> &coded, uint32_t width, uint32_t height,
                               const std::string &what) {
-  Decoded theirs = DecodeWithLibtiff(coded, width, height);
+  calstool_test::LibtiffRows theirs = DecodeWithLibtiff(coded, width, height);
   Decoded ours = DecodeWithOurs(coded, width, height);
   ASSERT_LE(ours.good_rows, theirs.good_rows)
       << what << ": libtiff stopped with \"" << theirs.failure << "\"";
@@ -248,7 +169,7 @@ TEST(G4Decoder, DecodesWhatLibtiffEncodesAsLibtiffDoes) {
     uint32_t height = width > 10000 ? 12 : 60;
     Page page = RunsPage(width, height, width);
     std::vector<uint8_t> coded = EncodeWithLibtiff(page);
-    Decoded theirs = DecodeWithLibtiff(coded, width, height);
+    calstool_test::LibtiffRows theirs = DecodeWithLibtiff(coded, width, height);
     ASSERT_EQ(theirs.rows, page.rows) << "libtiff itself, width " << width;
     for (auto pieces : {std::vector<std::size_t>{65536}, {1}, {3, 1, 4, 1, 5, 9, 2, 6}}) {
       Decoded ours = DecodeWithOurs(coded, width, height, pieces);
@@ -347,26 +268,6 @@ TEST(G4Decoder, RefusesCodesThatDoNotFitTheRow) {
   }
 }
 
-// A CALS file's coded data: what follows its 2048-byte header.
-struct CalsPage {
-  uint32_t width = 0;
-  uint32_t height = 0;
-  std::vector<uint8_t> coded;
-};
-
-CalsPage ReadCals(const std::filesystem::path &path) {
-  std::string bytes = test_support::ReadBytes(path);
-  CalsPage page;
-  std::size_t at = bytes.find("rpelcnt:");
-  EXPECT_NE(at, std::string::npos) << path;
-  if (at == std::string::npos || bytes.size() < 2048)
-    return page;
-  page.width = static_cast<uint32_t>(std::stoul(bytes.substr(at + 8, 8)));
-  page.height = static_cast<uint32_t>(std::stoul(bytes.substr(bytes.find(',', at) + 1, 8)));
-  page.coded.assign(bytes.begin() + 2048, bytes.end());
-  return page;
-}
-
 // The samples, and CALS files that ImageMagick and GDAL write at test time
 // from a drawing with noise: the same rows as libtiff's, whole; cut in
 // half, stopped no later than libtiff.
@@ -389,8 +290,9 @@ TEST(G4Decoder, DecodesPeersCalsFilesAsLibtiffDoes) {
        {std::filesystem::path(samples + "/drawing-a4-300dpi.cal"),
         std::filesystem::path(samples + "/floor-plan-gdal.cal"), dir / "magick.cal",
         dir / "gdal.cal"}) {
-    CalsPage page = ReadCals(path);
-    Decoded theirs = DecodeWithLibtiff(page.coded, page.width, page.height);
+    calstool_test::CalsPage page = calstool_test::ReadCals(path);
+    ASSERT_GT(page.width, 0u) << path << ": no page size in the header";
+    calstool_test::LibtiffRows theirs = DecodeWithLibtiff(page.coded, page.width, page.height);
     ASSERT_EQ(theirs.good_rows, page.height) << path << ": " << theirs.failure;
     Decoded ours = DecodeWithOurs(page.coded, page.width, page.height, {1000});
     EXPECT_EQ(ours.failure, "") << path;
@@ -399,7 +301,7 @@ TEST(G4Decoder, DecodesPeersCalsFilesAsLibtiffDoes) {
                               page.coded.begin() + static_cast<std::ptrdiff_t>(page.coded.size() / 2));
     ExpectNoLaterThanLibtiff(half, page.width, page.height, path.string() + " cut in half");
   }
-  CalsPage magick_page = ReadCals(dir / "magick.cal");
+  calstool_test::CalsPage magick_page = calstool_test::ReadCals(dir / "magick.cal");
   EXPECT_EQ(DecodeWithOurs(magick_page.coded, 1001, 300).rows, drawing.rows);
 }
 

@@ -41,7 +41,7 @@ public:
   int Held(int count) {
     if (held_ < count)
       Refill();
-    return held_ < count ? held_ : count;
+    return held_ < count ? static_cast<int>(held_) : count;
   }
 
 private:
@@ -52,8 +52,12 @@ private:
   std::size_t next_ = 0; // the first byte of buffer_ not yet in window_
   std::size_t end_ = 0;
   bool input_done_ = false;
-  uint64_t window_ = 0; // the next held_ bits, from the top bit down; 0 below
-  int held_ = 0;
+  // The next held_ bits, from the top bit down; below them 0 or the bits
+  // that follow.
+  uint64_t window_ = 0;
+  // Not an int: the decoder's stores to its rows of uint32_t could alias an
+  // int, which would make the compiler reload it after each one.
+  int64_t held_ = 0;
 };
 
 } // namespace calstool

@@ -106,8 +106,7 @@ void G4Decoder::DecodeRow() {
     std::size_t b1_index = first + ((first & 1) != colour ? 1 : 0);
     int64_t b1 = above[b1_index];
     const G4ModeCode mode = kModeCodes[bits_.Peek(kModeLookupBits)];
-    switch (mode.mode) {
-    case G4Mode::Vertical: {
+    if (mode.mode == G4Mode::Vertical) {
       if (!bits_.Skip(mode.bits))
         Damaged(kDataEnds);
       int64_t a1 = b1 + mode.offset;
@@ -119,19 +118,7 @@ void G4Decoder::DecodeRow() {
         found[count++] = static_cast<uint32_t>(a1);
       a0 = a1;
       colour ^= 1;
-      break;
-    }
-    case G4Mode::Pass: {
-      if (!bits_.Skip(mode.bits))
-        Damaged(kDataEnds);
-      // b2 < a1, and a1 is at most the width: a pass never ends the row.
-      int64_t b2 = above[b1_index + 1];
-      if (b2 >= width)
-        Damaged(kPastRowEnd);
-      a0 = b2;
-      break;
-    }
-    case G4Mode::Horizontal: {
+    } else if (mode.mode == G4Mode::Horizontal) {
       if (!bits_.Skip(mode.bits))
         Damaged(kDataEnds);
       auto start = static_cast<uint32_t>(std::max<int64_t>(a0, 0));
@@ -146,11 +133,17 @@ void G4Decoder::DecodeRow() {
       if (a2 < width_)
         found[count++] = a2;
       a0 = a2;
-      break;
-    }
-    case G4Mode::Extension:
+    } else if (mode.mode == G4Mode::Pass) {
+      if (!bits_.Skip(mode.bits))
+        Damaged(kDataEnds);
+      // b2 < a1, and a1 is at most the width: a pass never ends the row.
+      int64_t b2 = above[b1_index + 1];
+      if (b2 >= width)
+        Damaged(kPastRowEnd);
+      a0 = b2;
+    } else if (mode.mode == G4Mode::Extension) {
       Damaged(kUncompressed);
-    case G4Mode::Zeros:
+    } else {
       // An end-of-line code where a row starts is the end of the block:
       // the page's rows stop here.
       if (a0 < 0 && bits_.Held(kEndOfLineBits) == kEndOfLineBits &&
