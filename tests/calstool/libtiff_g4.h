@@ -25,7 +25,8 @@ struct MemoryFile {
     auto file = static_cast<MemoryFile *>(self);
     uint64_t left = file->bytes.size() - std::min<uint64_t>(file->offset, file->bytes.size());
     uint64_t count = std::min<uint64_t>(static_cast<uint64_t>(size), left);
-    std::memcpy(buffer, file->bytes.data() + file->offset, count);
+    if (count > 0)
+      std::memcpy(buffer, file->bytes.data() + file->offset, count);
     file->offset += count;
     return static_cast<tmsize_t>(count);
   }
@@ -34,7 +35,8 @@ struct MemoryFile {
     uint64_t end = file->offset + static_cast<uint64_t>(size);
     if (end > file->bytes.size())
       file->bytes.resize(end);
-    std::memcpy(file->bytes.data() + file->offset, buffer, static_cast<std::size_t>(size));
+    if (size > 0)
+      std::memcpy(file->bytes.data() + file->offset, buffer, static_cast<std::size_t>(size));
     file->offset = end;
     return size;
   }
