@@ -268,6 +268,28 @@ TEST(G4Decoder, RefusesCodesThatDoNotFitTheRow) {
   }
 }
 
+// After a failure the bits are no longer where a row starts: here VR3 past
+// the row's end, then V0, which alone would be a white row.
+TEST(G4Decoder, ARowAfterAFailureFailsToo) {
+  std::vector<uint8_t> coded{0x07};
+  G4Decoder decoder(CodedInput{[&coded](uint8_t *out, std::size_t size) {
+                      std::size_t count = std::min(size, coded.size());
+                      std::copy_n(coded.begin(), count, out);
+                      coded.clear();
+                      return count;
+                    }},
+                    8, 2, "test");
+  uint8_t row = 0;
+  EXPECT_THROW(decoder.ReadRow(&row), ToolError);
+  try {
+    decoder.ReadRow(&row);
+    FAIL() << "a row after a failure";
+  } catch (const ToolError &failure) {
+    EXPECT_EQ(failure.problem(), "the coded data is damaged or cut short at row 1 of 2 (after "
+                                 "the failure of this row)");
+  }
+}
+
 // The samples, and CALS files that ImageMagick and GDAL write at test time
 // from a drawing with noise: the same rows as libtiff's, whole; cut in
 // half, stopped no later than libtiff.

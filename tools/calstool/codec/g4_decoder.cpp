@@ -57,7 +57,13 @@ G4Decoder::G4Decoder(CodedInput input, uint32_t width, uint32_t height, std::str
 void G4Decoder::ReadRow(uint8_t *row) {
   if (next_row_ >= height_)
     throw ToolError(subject_, "read past the last row");
+  // The bits after a failure are no longer where a row starts: every row
+  // from there on fails too.
+  if (failed_)
+    Damaged("after the failure of this row");
+  failed_ = true;
   DecodeRow();
+  failed_ = false;
   std::memset(row, 0, RowBytes(width_));
   const uint32_t *changes = reference_.data();
   for (std::size_t k = 0; changes[k] < width_; k += 2)

@@ -33,7 +33,8 @@ public:
 
   uint32_t width() const override { return width_; }
   uint32_t height() const override { return height_; }
-  // Throws ToolError, or what the input throws.
+  // Throws ToolError, or what the input throws; once it has thrown, it
+  // throws ToolError for every later call.
   void ReadRow(uint8_t *row) override;
 
 private:
@@ -52,6 +53,7 @@ private:
   std::vector<uint32_t> reference_;
   std::vector<uint32_t> coding_;
   uint32_t next_row_ = 0;
+  bool failed_ = false; // the last row read failed
 };
 
 } // namespace calstool
