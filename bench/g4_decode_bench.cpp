@@ -41,14 +41,14 @@ double TimeOurs(const std::vector<uint8_t> &coded, uint32_t width, uint32_t heig
                 std::vector<uint8_t> &last) {
   std::size_t next = 0;
   Clock::time_point start = Clock::now();
-  calstool::G4Decoder decoder(calstool::CodedInput{[&](uint8_t *out, std::size_t size) {
-                                std::size_t count =
-                                    std::min({size, std::size_t{65536}, coded.size() - next});
-                                std::memcpy(out, coded.data() + next, count);
-                                next += count;
-                                return count;
-                              }},
-                              width, height, "bench");
+  calstool::G4Decoder decoder(
+      calstool::CodedInput{[&](uint8_t *out, std::size_t size) {
+        std::size_t count = std::min({size, std::size_t{65536}, coded.size() - next});
+        std::memcpy(out, coded.data() + next, count);
+        next += count;
+        return count;
+      }},
+      width, height, "bench");
   for (uint32_t y = 0; y < height; ++y)
     decoder.ReadRow(last.data());
   return std::chrono::duration<double>(Clock::now() - start).count();

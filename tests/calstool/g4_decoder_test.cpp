@@ -2,9 +2,9 @@
 // of many shapes and decodes them again, and the decoder must give the same
 // rows. Damaged data (cut, flipped, garbage) must fail at the row where
 // libtiff fails or earlier, never later, with the same rows before it.
+#include "cals_coded_data.h"
 #include "codec/g4_decoder.h"
 #include "driver/tool_error.h"
-#include "cals_coded_data.h"
 #include "libtiff_g4.h"
 #include "tool_run.h"
 
@@ -162,9 +162,8 @@ Page RunsPage(uint32_t width, uint32_t height, uint32_t seed) {
 // Every width that matters to the row's ends, to the codes for long runs
 // and to padding; rows of one pixel and very wide rows among them.
 TEST(G4Decoder, DecodesWhatLibtiffEncodesAsLibtiffDoes) {
-  const uint32_t widths[] = {1,    2,    7,    8,    9,    31,   64,   65,    1727,
-                             1728, 1729, 2559, 2560, 2561, 2623, 2624, 2625,  5121,
-                             7777, 9999, 20000, 70001};
+  const uint32_t widths[] = {1,    2,    7,    8,    9,    31,   64,   65,   1727, 1728,  1729,
+                             2559, 2560, 2561, 2623, 2624, 2625, 5121, 7777, 9999, 20000, 70001};
   for (uint32_t width : widths) {
     uint32_t height = width > 10000 ? 12 : 60;
     Page page = RunsPage(width, height, width);
@@ -213,8 +212,8 @@ TEST(G4Decoder, DamagedDataStopsNoLaterThanLibtiff) {
     for (int trial = 0; trial < 3000; ++trial) {
       std::vector<uint8_t> flipped = coded;
       for (int flips = 1 + trial % 3; flips > 0; --flips)
-        flipped[random() % flipped.size()] ^= static_cast<uint8_t>(
-            trial % 2 == 0 ? 1u << (random() % 8) : 1 + random() % 255);
+        flipped[random() % flipped.size()] ^=
+            static_cast<uint8_t>(trial % 2 == 0 ? 1u << (random() % 8) : 1 + random() % 255);
       ExpectNoLaterThanLibtiff(flipped, width, height, "flipped, trial " + std::to_string(trial));
     }
   }
@@ -301,11 +300,12 @@ TEST(G4Decoder, DecodesPeersCalsFilesAsLibtiffDoes) {
     pbm.append(drawing.rows.begin(), drawing.rows.end());
     test_support::WriteBytes(dir / "in.pbm", pbm);
   }
-  calstool_test::Run magick = calstool_test::RunShell(dir.path(), "/usr/bin/convert in.pbm CALS:magick.cal");
+  calstool_test::Run magick =
+      calstool_test::RunShell(dir.path(), "/usr/bin/convert in.pbm CALS:magick.cal");
   ASSERT_EQ(magick.status, 0) << magick.err;
-  calstool_test::Run gdal = calstool_test::RunShell(
-      dir.path(), "/usr/bin/convert in.pbm -compress None in.tif && "
-                  "gdal_translate -q -of CALS in.tif gdal.cal");
+  calstool_test::Run gdal =
+      calstool_test::RunShell(dir.path(), "/usr/bin/convert in.pbm -compress None in.tif && "
+                                          "gdal_translate -q -of CALS in.tif gdal.cal");
   ASSERT_EQ(gdal.status, 0) << gdal.err;
   std::string samples = RUZ_SAMPLES_DIR;
   for (const std::filesystem::path &path :
@@ -319,8 +319,8 @@ TEST(G4Decoder, DecodesPeersCalsFilesAsLibtiffDoes) {
     Decoded ours = DecodeWithOurs(page.coded, page.width, page.height, {1000});
     EXPECT_EQ(ours.failure, "") << path;
     EXPECT_TRUE(ours.rows == theirs.rows) << path;
-    std::vector<uint8_t> half(page.coded.begin(),
-                              page.coded.begin() + static_cast<std::ptrdiff_t>(page.coded.size() / 2));
+    std::vector<uint8_t> half(page.coded.begin(), page.coded.begin() + static_cast<std::ptrdiff_t>(
+                                                                           page.coded.size() / 2));
     ExpectNoLaterThanLibtiff(half, page.width, page.height, path.string() + " cut in half");
   }
   calstool_test::CalsPage magick_page = calstool_test::ReadCals(dir / "magick.cal");

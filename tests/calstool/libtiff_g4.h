@@ -82,8 +82,7 @@ struct LibtiffRows {
 
 // A one-strip Group 4 TIFF file of width x height pixels whose strip is
 // the coded data as given.
-inline MemoryFile TiffOfStrip(const std::vector<uint8_t> &coded, uint32_t width,
-                              uint32_t height) {
+inline MemoryFile TiffOfStrip(const std::vector<uint8_t> &coded, uint32_t width, uint32_t height) {
   calstool::TiffMessages messages;
   MemoryFile file;
   TIFF *tiff = file.Open("w", messages);

@@ -72,10 +72,10 @@ void G4Decoder::ReadRow(uint8_t *row) {
 }
 
 void G4Decoder::Damaged(const char *reason) const {
-  throw ToolError(subject_, Detailed("the coded data is damaged or cut short at row " +
-                                         std::to_string(next_row_ + 1) + " of " +
-                                         std::to_string(height_),
-                                     reason));
+  throw ToolError(subject_,
+                  Detailed("the coded data is damaged or cut short at row " +
+                               std::to_string(next_row_ + 1) + " of " + std::to_string(height_),
+                           reason));
 }
 
 // A code that the tables do not know: damage, or the zeros past the end
@@ -152,8 +152,7 @@ void G4Decoder::DecodeRow() {
     } else {
       // An end-of-line code where a row starts is the end of the block:
       // the page's rows stop here.
-      if (a0 < 0 && bits_.Held(kEndOfLineBits) == kEndOfLineBits &&
-          bits_.Peek(kEndOfLineBits) == 1)
+      if (a0 < 0 && bits_.Held(kEndOfLineBits) == kEndOfLineBits && bits_.Peek(kEndOfLineBits) == 1)
         Damaged(kDataEnds);
       BadCode(kEndOfLineBits);
     }

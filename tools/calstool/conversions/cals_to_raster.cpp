@@ -16,7 +16,8 @@ void CalsToRaster(const Driver &driver, CalsReader &reader, const PageAttributes
   CheckPixelLimit(page.width, page.height, max_pixels, reader.name());
   // The coded data reaches the decoder through the driver a piece at a
   // time, as it decodes: read once, never held whole.
-  CodedInput input{[&reader](uint8_t *bytes, std::size_t size) { return reader.Read(bytes, size); }};
+  CodedInput input{
+      [&reader](uint8_t *bytes, std::size_t size) { return reader.Read(bytes, size); }};
   G4Decoder decoder(std::move(input), page.width, page.height, reader.name());
   MirroredSource mirrored(decoder);
   RowSource &stored = page.layout.mirrored ? static_cast<RowSource &>(mirrored) : decoder;
@@ -24,8 +25,7 @@ void CalsToRaster(const Driver &driver, CalsReader &reader, const PageAttributes
   OutputTarget target(driver, out);
   ByteOutput &output = target.OpenBytes();
   if (kind == FileKind::Png) {
-    PngWriter writer(output, upright.width(), upright.height(), DotsPerInch(page.resolution),
-                     out);
+    PngWriter writer(output, upright.width(), upright.height(), DotsPerInch(page.resolution), out);
     CopyRows(upright, [&writer](const uint8_t *row) { writer.WriteRow(row); });
     writer.Finish();
   } else {
