@@ -14,50 +14,41 @@ class CodedBits {
 public:
   using Read = std::function<std::size_t(uint8_t *, std::size_t)>;
   static constexpr std::size_t kBufferSize = 64 * 1024;
-  // The most bits Peek gives.
-  static constexpr int kMostPeeked = 25;
+
+  // The next bits of the data, a value that a decoder keeps in registers
+  // while it decodes a row and hands back to Fill when it runs low.
+  struct Window {
+    // The next held bits from the top bit down; below them 0 or the bits
+    // that follow.
+    uint64_t bits = 0;
+    int64_t held = 0;
+
+    // The next count bits (1..25) as the low bits of the result.
+    uint32_t Peek(int count) const { return static_cast<uint32_t>(bits >> (64 - count)); }
+    // Drops the next count bits; false when fewer are held.
+    bool Skip(int count) {
+      if (count > held)
+        return false;
+      bits <<= count;
+      held -= count;
+      return true;
+    }
+  };
 
   // read copies up to the count asked for and returns 0 at the end; what
-  // it throws comes out of the calls that read.
+  // it throws comes out of Fill.
   explicit CodedBits(Read read);
 
-  // The next count bits (1..kMostPeeked) as the low bits of the result;
-  // bits past the end of the data read as 0.
-  uint32_t Peek(int count) {
-    if (held_ < count)
-      Refill();
-    return static_cast<uint32_t>(window_ >> (64 - count));
-  }
-  // Drops the next count bits (at most kMostPeeked, and at most what the
-  // last Peek asked for); false when the data holds fewer.
-  bool Skip(int count) {
-    if (count > held_)
-      return false;
-    window_ <<= count;
-    held_ -= count;
-    return true;
-  }
-  // How many of the next count bits are data, not the end's zeros.
-  int Held(int count) {
-    if (held_ < count)
-      Refill();
-    return held_ < count ? static_cast<int>(held_) : count;
-  }
+  // window topped up to at least 57 bits, or to all that is left of the
+  // data, after which the bits read as 0.
+  Window Fill(Window window);
 
 private:
-  void Refill();
-
   Read read_;
   std::vector<uint8_t> buffer_;
-  std::size_t next_ = 0; // the first byte of buffer_ not yet in window_
+  std::size_t next_ = 0; // the first byte of buffer_ not yet in a window
   std::size_t end_ = 0;
   bool input_done_ = false;
-  // The next held_ bits, from the top bit down; below them 0 or the bits
-  // that follow.
-  uint64_t window_ = 0;
-  // Not an int: the decoder's stores to its rows of uint32_t could alias an
-  // int, which would make the compiler reload it after each one.
-  int64_t held_ = 0;
 };
 
 } // namespace calstool

@@ -36,7 +36,8 @@ void FillBlack(uint8_t *row, uint32_t from, uint32_t to) {
     return;
   }
   row[first] |= head;
-  std::memset(row + first + 1, 0xFF, last - first - 1);
+  if (last - first > 1) // most runs end in the next byte
+    std::memset(row + first + 1, 0xFF, last - first - 1);
   row[last] |= tail;
 }
 
@@ -46,7 +47,8 @@ G4Decoder::G4Decoder(CodedInput input, uint32_t width, uint32_t height, std::str
     : bits_(std::move(input.read)), width_(width), height_(height), subject_(std::move(subject)) {
   if (width_ == 0 || height_ == 0)
     throw ToolError(subject_, "the page has no pixels");
-  if (bits_.Held(1) == 0)
+  window_ = bits_.Fill(window_);
+  if (window_.held == 0)
     throw ToolError(subject_, "the page holds no coded data");
   std::size_t room = std::min<std::size_t>(width_, kFirstRoom) + kSentinels;
   // The row above the first is white: no changing elements.
@@ -78,10 +80,18 @@ void G4Decoder::Damaged(const char *reason) const {
                            reason));
 }
 
+// The next count bits, the window topped up first when it holds fewer.
+inline uint32_t G4Decoder::Peek(CodedBits::Window &window, int count) {
+  if (window.held < count)
+    window = bits_.Fill(window);
+  return window.Peek(count);
+}
+
 // A code that the tables do not know: damage, or the zeros past the end
 // of the data.
-void G4Decoder::BadCode(int lookup_bits) {
-  Damaged(bits_.Held(lookup_bits) < lookup_bits ? kDataEnds : kInvalidCode);
+void G4Decoder::BadCode(CodedBits::Window &window, int lookup_bits) {
+  Peek(window, lookup_bits);
+  Damaged(window.held < lookup_bits ? kDataEnds : kInvalidCode);
 }
 
 // Decodes the next row into coding_, from the changing elements of the row
@@ -101,6 +111,7 @@ void G4Decoder::DecodeRow() {
   std::size_t first = 0;
   const uint32_t *above = reference_.data();
   uint32_t *found = coding_.data();
+  CodedBits::Window window = window_;
   while (a0 < width) {
     if (count + 2 + kSentinels > coding_.size()) {
       std::size_t room = std::min(coding_.size() * 2, std::size_t{width_} + kSentinels);
@@ -111,9 +122,31 @@ void G4Decoder::DecodeRow() {
       ++first;
     std::size_t b1_index = first + ((first & 1) != colour ? 1 : 0);
     int64_t b1 = above[b1_index];
-    const G4ModeCode mode = kModeCodes[bits_.Peek(kModeLookupBits)];
+    // V0 (1), VR1 (011) and VL1 (010), the commonest codes, without a
+    // lookup. V0 puts a1 on b1, which is right of a0 and at most the width.
+    uint32_t top = Peek(window, 3);
+    if (top >= 2) {
+      int64_t a1 = b1;
+      if (top < 4) {
+        if (!window.Skip(3))
+          Damaged(kDataEnds);
+        a1 += top == 3 ? 1 : -1;
+        if (a1 > width)
+          Damaged(kPastRowEnd);
+        if (a1 <= a0)
+          Damaged(kOutOfOrder);
+      } else if (!window.Skip(1)) {
+        Damaged(kDataEnds);
+      }
+      if (a1 < width)
+        found[count++] = static_cast<uint32_t>(a1);
+      a0 = a1;
+      colour ^= 1;
+      continue;
+    }
+    const G4ModeCode mode = kModeCodes[Peek(window, kModeLookupBits)];
     if (mode.mode == G4Mode::Vertical) {
-      if (!bits_.Skip(mode.bits))
+      if (!window.Skip(mode.bits))
         Damaged(kDataEnds);
       int64_t a1 = b1 + mode.offset;
       if (a1 > width)
@@ -125,11 +158,11 @@ void G4Decoder::DecodeRow() {
       a0 = a1;
       colour ^= 1;
     } else if (mode.mode == G4Mode::Horizontal) {
-      if (!bits_.Skip(mode.bits))
+      if (!window.Skip(mode.bits))
         Damaged(kDataEnds);
       auto start = static_cast<uint32_t>(std::max<int64_t>(a0, 0));
-      uint32_t a1 = start + ReadRun(colour != 0, width_ - start);
-      uint32_t a2 = a1 + ReadRun(colour == 0, width_ - a1);
+      uint32_t a1 = start + ReadRun(window, colour != 0, width_ - start);
+      uint32_t a2 = a1 + ReadRun(window, colour == 0, width_ - a1);
       // A run of no pixels is only the first at the row's start, or the
       // second when the first reaches the row's end.
       if ((a1 == start && a0 >= 0) || (a2 == a1 && a1 < width_))
@@ -140,7 +173,7 @@ void G4Decoder::DecodeRow() {
         found[count++] = a2;
       a0 = a2;
     } else if (mode.mode == G4Mode::Pass) {
-      if (!bits_.Skip(mode.bits))
+      if (!window.Skip(mode.bits))
         Damaged(kDataEnds);
       // b2 < a1, and a1 is at most the width: a pass never ends the row.
       int64_t b2 = above[b1_index + 1];
@@ -152,25 +185,26 @@ void G4Decoder::DecodeRow() {
     } else {
       // An end-of-line code where a row starts is the end of the block:
       // the page's rows stop here.
-      if (a0 < 0 && bits_.Held(kEndOfLineBits) == kEndOfLineBits && bits_.Peek(kEndOfLineBits) == 1)
+      if (a0 < 0 && Peek(window, kEndOfLineBits) == 1 && window.held >= kEndOfLineBits)
         Damaged(kDataEnds);
-      BadCode(kEndOfLineBits);
+      BadCode(window, kEndOfLineBits);
     }
   }
+  window_ = window;
   std::fill_n(found + count, kSentinels, width_);
   std::swap(reference_, coding_);
 }
 
 // A run of one colour: make-up codes, then a terminating code. room is the
 // most pixels the run may cover.
-uint32_t G4Decoder::ReadRun(bool black, uint32_t room) {
+inline uint32_t G4Decoder::ReadRun(CodedBits::Window &window, bool black, uint32_t room) {
   uint32_t run = 0;
   for (;;) {
-    const G4RunCode code = black ? kBlackRunCodes[bits_.Peek(kBlackLookupBits)]
-                                 : kWhiteRunCodes[bits_.Peek(kWhiteLookupBits)];
+    const G4RunCode code = black ? kBlackRunCodes[Peek(window, kBlackLookupBits)]
+                                 : kWhiteRunCodes[Peek(window, kWhiteLookupBits)];
     if (code.kind == G4RunKind::Invalid || code.kind == G4RunKind::EndOfLine)
-      BadCode(black ? kBlackLookupBits : kWhiteLookupBits);
-    if (!bits_.Skip(code.bits))
+      BadCode(window, black ? kBlackLookupBits : kWhiteLookupBits);
+    if (!window.Skip(code.bits))
       Damaged(kDataEnds);
     if (code.run > room - run)
       Damaged(kPastRowEnd);

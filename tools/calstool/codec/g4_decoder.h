@@ -39,11 +39,13 @@ public:
 
 private:
   void DecodeRow();
-  uint32_t ReadRun(bool black, uint32_t room);
+  uint32_t Peek(CodedBits::Window &window, int count);
+  uint32_t ReadRun(CodedBits::Window &window, bool black, uint32_t room);
   [[noreturn]] void Damaged(const char *reason) const;
-  [[noreturn]] void BadCode(int lookup_bits);
+  [[noreturn]] void BadCode(CodedBits::Window &window, int lookup_bits);
 
   CodedBits bits_;
+  CodedBits::Window window_;
   uint32_t width_;
   uint32_t height_;
   std::string subject_;
