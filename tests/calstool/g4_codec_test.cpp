@@ -1,6 +1,7 @@
-// Group 4 coding through libtiff: what is encoded decodes to the same
-// rows, and coded data that is cut or damaged is an error, never a page.
-#include "codec/g4_codec.h"
+// Group 4 coding: what is encoded decodes to the same rows, and coded data
+// that is cut or damaged is an error, never a page.
+#include "codec/g4_decoder.h"
+#include "codec/g4_encoder.h"
 #include "packed_rows.h"
 #include "driver/tool_error.h"
 
@@ -32,27 +33,20 @@ std::vector<uint8_t> Encode(const Bitmap &page) {
   return coded;
 }
 
-// The first count bytes as the decoder's input, read in pieces of at most
-// piece bytes; rewinds are counted.
+// Bytes as the decoder's input, read in pieces of at most piece bytes.
 struct HeldBytes {
   std::vector<uint8_t> bytes;
   std::size_t piece = 1000;
   std::size_t next = 0;
-  int rewinds = 0;
 };
 
 CodedInput Hold(HeldBytes &held) {
   CodedInput input;
-  input.size = held.bytes.size();
   input.read = [&held](uint8_t *out, std::size_t size) {
     std::size_t count = std::min({size, held.piece, held.bytes.size() - held.next});
     std::copy_n(held.bytes.begin() + static_cast<std::ptrdiff_t>(held.next), count, out);
     held.next += count;
     return count;
-  };
-  input.rewind = [&held]() {
-    held.next = 0;
-    ++held.rewinds;
   };
   return input;
 }
@@ -63,8 +57,6 @@ TEST(G4Codec, DecodesWhatItEncoded) {
     HeldBytes held{Encode(page)};
     G4Decoder decoder(Hold(held), width, height, "test");
     EXPECT_EQ(calstool_test::ReadAll(decoder), page) << width << "x" << height;
-    decoder.Restart();
-    EXPECT_EQ(calstool_test::ReadAll(decoder), page) << "after a restart";
   }
 }
 
@@ -79,16 +71,13 @@ TEST(G4Codec, EncoderHandsOutDataAsItComes) {
   EXPECT_GT(pieces, 1u);
 }
 
-// Data cut in half, and an input that ends before the count it gave.
+// Data cut in half, read in pieces of every size from one byte.
 TEST(G4Codec, DataCutShortIsAnErrorNamingTheRow) {
   Bitmap page = PatternedPage(301, 203);
   std::vector<uint8_t> coded = Encode(page);
-  for (bool count_says_whole : {false, true}) {
-    HeldBytes held{std::vector<uint8_t>(coded.begin(), coded.begin() + coded.size() / 2)};
-    CodedInput input = Hold(held);
-    if (count_says_whole)
-      input.size = coded.size();
-    G4Decoder decoder(input, page.width, page.height, "cut.cal");
+  for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{1000}}) {
+    HeldBytes held{std::vector<uint8_t>(coded.begin(), coded.begin() + coded.size() / 2), piece};
+    G4Decoder decoder(Hold(held), page.width, page.height, "cut.cal");
     std::vector<uint8_t> row(calstool::RowBytes(page.width));
     try {
       for (uint32_t y = 0; y < page.height; ++y)
@@ -101,19 +90,23 @@ TEST(G4Codec, DataCutShortIsAnErrorNamingTheRow) {
   }
 }
 
-// A failure of the input itself comes out of ReadRow as it was thrown.
+// A failure of the input itself, after a first piece that decodes, comes
+// out of ReadRow as it was thrown.
 TEST(G4Codec, InputFailureComesBackAsItWas) {
-  Bitmap page = PatternedPage(301, 203);
-  HeldBytes held{Encode(page)};
+  Bitmap page = PatternedPage(3001, 203);
+  HeldBytes held{Encode(page), 100};
   CodedInput input = Hold(held);
-  input.read = [](uint8_t *, std::size_t) -> std::size_t {
-    throw ToolError("in.cal", "reading the coded data failed: the network is down", -4600);
+  input.read = [&held, read = input.read](uint8_t *out, std::size_t size) -> std::size_t {
+    if (held.next > 0)
+      throw ToolError("in.cal", "reading the coded data failed: the network is down", -4600);
+    return read(out, size);
   };
   G4Decoder decoder(input, page.width, page.height, "in.cal");
   std::vector<uint8_t> row(calstool::RowBytes(page.width));
   try {
-    decoder.ReadRow(row.data());
-    FAIL() << "a row from an input that fails";
+    for (uint32_t y = 0; y < page.height; ++y)
+      decoder.ReadRow(row.data());
+    FAIL() << "a page from an input that fails";
   } catch (const ToolError &failure) {
     EXPECT_EQ(failure.problem(), "reading the coded data failed: the network is down");
     EXPECT_EQ(failure.code(), -4600);
@@ -136,7 +129,13 @@ TEST(G4Codec, GarbageIsAnError) {
 }
 
 TEST(G4Codec, EmptyDataIsRefused) {
-  EXPECT_THROW(G4Decoder(CodedInput(), 10, 10, "empty.cal"), ToolError);
+  HeldBytes held;
+  try {
+    G4Decoder decoder(Hold(held), 10, 10, "empty.cal");
+    FAIL() << "a page without data was taken";
+  } catch (const ToolError &failure) {
+    EXPECT_EQ(failure.problem(), "the page holds no coded data");
+  }
 }
 
 TEST(G4Codec, SinkFailureComesBackFromTheEncoder) {

@@ -1,5 +1,5 @@
 // Rows of the tool's packed form built from a test Bitmap, and a row source
-// over them that counts how often it is read from the top.
+// over them.
 #pragma once
 
 #include "bitmap.h"
@@ -27,16 +27,10 @@ public:
     std::vector<uint8_t> packed = PackRow(page_, next_++);
     std::memcpy(row, packed.data(), packed.size());
   }
-  void Restart() override {
-    next_ = 0;
-    ++restarts_;
-  }
-  int restarts() const { return restarts_; }
 
 private:
   const Bitmap &page_;
   uint32_t next_ = 0;
-  int restarts_ = 0;
 };
 
 // Reads every row of source into a Bitmap.

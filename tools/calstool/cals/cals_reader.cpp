@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
-#include <vector>
 
 namespace calstool {
 
@@ -101,22 +100,6 @@ std::size_t CalsReader::Read(uint8_t *buffer, std::size_t size) {
     return 0;
   }
   throw ToolError(name_, Explained("reading the coded data failed", code), code);
-}
-
-void CalsReader::Rewind() {
-  int32_t result = document_.entries().PageReset(document_.page());
-  if (result < 0)
-    throw ToolError(name_, Explained("cannot read the page again", result), result);
-  at_end_ = false;
-}
-
-uint64_t CalsReader::CountCodedBytes() {
-  std::vector<uint8_t> chunk(64 * 1024);
-  uint64_t count = 0;
-  while (std::size_t got = Read(chunk.data(), chunk.size()))
-    count += got;
-  Rewind();
-  return count;
 }
 
 } // namespace calstool

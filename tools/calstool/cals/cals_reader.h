@@ -26,11 +26,6 @@ public:
 
   // Copies up to size coded bytes; returns 0 at the end of the data.
   std::size_t Read(uint8_t *buffer, std::size_t size);
-  // Starts the coded data again at its first byte.
-  void Rewind();
-  // Reads the coded data through once to count its bytes, then starts it
-  // again at its first byte.
-  uint64_t CountCodedBytes();
 
 private:
   std::string name_;

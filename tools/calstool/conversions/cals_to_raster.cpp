@@ -1,6 +1,6 @@
 #include "conversions/conversions.h"
 
-#include "codec/g4_codec.h"
+#include "codec/g4_decoder.h"
 #include "formats/pbm_file.h"
 #include "formats/png_file.h"
 #include "io/output_file.h"
@@ -11,32 +11,21 @@
 
 namespace calstool {
 
-namespace {
-
-// The coded data as the decoder takes it: counted first, then read through
-// the driver a piece at a time as libtiff asks for it.
-CodedInput CodedInputOf(CalsReader &reader) {
-  CodedInput input;
-  input.size = reader.CountCodedBytes();
-  input.read = [&reader](uint8_t *bytes, std::size_t size) { return reader.Read(bytes, size); };
-  input.rewind = [&reader]() { reader.Rewind(); };
-  return input;
-}
-
-} // namespace
-
 void CalsToRaster(const Driver &driver, CalsReader &reader, const PageAttributes &page,
                   FileKind kind, uint64_t max_pixels, const std::string &out) {
   CheckPixelLimit(page.width, page.height, max_pixels, reader.name());
-  G4Decoder decoder(CodedInputOf(reader), page.width, page.height, reader.name());
+  // The coded data reaches the decoder through the driver a piece at a
+  // time, as it decodes: read once, never held whole.
+  CodedInput input{
+      [&reader](uint8_t *bytes, std::size_t size) { return reader.Read(bytes, size); }};
+  G4Decoder decoder(std::move(input), page.width, page.height, reader.name());
   MirroredSource mirrored(decoder);
   RowSource &stored = page.layout.mirrored ? static_cast<RowSource &>(mirrored) : decoder;
   TurnedSource upright(stored, page.layout.turn);
   OutputTarget target(driver, out);
   ByteOutput &output = target.OpenBytes();
   if (kind == FileKind::Png) {
-    PngWriter writer(output, upright.width(), upright.height(), DotsPerInch(page.resolution),
-                     out);
+    PngWriter writer(output, upright.width(), upright.height(), DotsPerInch(page.resolution), out);
     CopyRows(upright, [&writer](const uint8_t *row) { writer.WriteRow(row); });
     writer.Finish();
   } else {

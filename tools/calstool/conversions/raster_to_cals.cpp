@@ -1,7 +1,7 @@
 #include "conversions/conversions.h"
 
 #include "cals/cals_writer.h"
-#include "codec/g4_codec.h"
+#include "codec/g4_encoder.h"
 #include "conversions/coded_copy.h"
 #include "formats/pbm_file.h"
 #include "formats/png_file.h"

@@ -19,8 +19,6 @@ PbmReader::PbmReader(ByteInput &input, uint64_t max_pixels) : input_(input) {
   if (width_ == 0 || height_ == 0)
     throw ToolError(input_.name(), "the PBM header gives a width or height of 0");
   CheckInputPageSize("PBM", width_, height_, max_pixels, input_.name());
-  // ReadNumber consumed the single white-space byte after the height.
-  data_start_ = input_.Tell();
 }
 
 int PbmReader::NextByte() {
@@ -97,11 +95,6 @@ void PbmReader::ReadRow(uint8_t *row) {
   }
   ClearPadding(row, width_);
   ++next_row_;
-}
-
-void PbmReader::Restart() {
-  input_.Seek(data_start_);
-  next_row_ = 0;
 }
 
 PbmWriter::PbmWriter(ByteOutput &output, uint32_t width, uint32_t height)

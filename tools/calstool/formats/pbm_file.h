@@ -19,7 +19,6 @@ public:
   uint32_t width() const override { return width_; }
   uint32_t height() const override { return height_; }
   void ReadRow(uint8_t *row) override;
-  void Restart() override;
 
 private:
   int NextByte();
@@ -30,7 +29,6 @@ private:
   bool plain_ = false;
   uint32_t width_ = 0;
   uint32_t height_ = 0;
-  uint64_t data_start_ = 0;
   uint32_t next_row_ = 0;
 };
 

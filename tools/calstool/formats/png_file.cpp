@@ -192,7 +192,7 @@ void PngReader::Begin() {
   grey_.assign(bilevel_ ? RowBytes(width_)
                         : static_cast<std::size_t>(width_) * static_cast<std::size_t>(channels_),
                0);
-  if (interlaced_ && bands_.empty())
+  if (interlaced_)
     ReadInterlaced();
 }
 
@@ -269,15 +269,6 @@ void PngReader::ReadRow(uint8_t *row) {
     Threshold(grey_.data(), row, width_);
   }
   ++next_row_;
-}
-
-void PngReader::Restart() {
-  next_row_ = 0;
-  if (interlaced_)
-    return;
-  End();
-  input_.Seek(0);
-  Begin();
 }
 
 PngWriter::PngWriter(ByteOutput &output, uint32_t width, uint32_t height, int32_t dpi,

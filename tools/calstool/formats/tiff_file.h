@@ -30,7 +30,6 @@ public:
   uint32_t width() const override { return width_; }
   uint32_t height() const override { return height_; }
   void ReadRow(uint8_t *row) override;
-  void Restart() override { next_row_ = 0; }
 
   // The resolution the file gives, in whole dots per inch; 0 when none.
   int32_t dots_per_inch() const { return dots_per_inch_; }

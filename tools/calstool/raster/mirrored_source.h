@@ -19,7 +19,6 @@ public:
     source_.ReadRow(row_.data());
     MirrorRow(row_.data(), row, source_.width());
   }
-  void Restart() override { source_.Restart(); }
 
 private:
   RowSource &source_;

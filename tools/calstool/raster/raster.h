@@ -25,10 +25,9 @@ public:
   virtual ~RowSource() = default;
   virtual uint32_t width() const = 0;
   virtual uint32_t height() const = 0;
-  // Fills the next row: RowBytes(width()) bytes. Throws ToolError.
+  // Fills the next row: RowBytes(width()) bytes. Throws ToolError. A
+  // source is read once, top to bottom: nothing reads a row twice.
   virtual void ReadRow(uint8_t *row) = 0;
-  // Starts again at the top row (a turn reads its source more than once).
-  virtual void Restart() = 0;
 };
 
 } // namespace calstool

@@ -63,12 +63,6 @@ TurnedSource::TurnedSource(RowSource &source, int degrees_ccw, std::size_t budge
   row_bytes_ = RowBytes(width_);
 }
 
-void TurnedSource::Restart() {
-  next_row_ = 0;
-  if (degrees_ == 0)
-    source_.Restart();
-}
-
 void TurnedSource::ReadRow(uint8_t *row) {
   if (next_row_ >= height_)
     throw ToolError("rotation", "read past the last row");

@@ -31,8 +31,6 @@ public:
   // The first call reads the whole source. Throws what the source throws,
   // and ToolError when the scratch file fails.
   void ReadRow(uint8_t *row) override;
-  // Starts again at the top; the source is not read again.
-  void Restart() override;
 
 private:
   void StoreColumns();

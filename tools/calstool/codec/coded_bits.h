@@ -1,0 +1,54 @@
+// The bits of a page's coded data, first bit first (the most significant
+// bit of each byte first), read from its input through a buffer of fixed
+// size: memory does not follow the amount of data.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace calstool {
+
+class CodedBits {
+public:
+  using Read = std::function<std::size_t(uint8_t *, std::size_t)>;
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  // The next bits of the data, a value that a decoder keeps in registers
+  // while it decodes a row and hands back to Fill when it runs low.
+  struct Window {
+    // The next held bits from the top bit down; below them 0 or the bits
+    // that follow.
+    uint64_t bits = 0;
+    int64_t held = 0;
+
+    // The next count bits (1..25) as the low bits of the result.
+    uint32_t Peek(int count) const { return static_cast<uint32_t>(bits >> (64 - count)); }
+    // Drops the next count bits; false when fewer are held.
+    bool Skip(int count) {
+      if (count > held)
+        return false;
+      bits <<= count;
+      held -= count;
+      return true;
+    }
+  };
+
+  // read copies up to the count asked for and returns 0 at the end; what
+  // it throws comes out of Fill.
+  explicit CodedBits(Read read);
+
+  // window topped up to at least 57 bits, or to all that is left of the
+  // data, after which the bits read as 0.
+  Window Fill(Window window);
+
+private:
+  Read read_;
+  std::vector<uint8_t> buffer_;
+  std::size_t next_ = 0; // the first byte of buffer_ not yet in a window
+  std::size_t end_ = 0;
+  bool input_done_ = false;
+};
+
+} // namespace calstool

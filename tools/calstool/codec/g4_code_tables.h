@@ -1,0 +1,51 @@
+// The code words of Group 4 (two-dimensional) coding as lookup tables: one
+// for the mode codes, indexed by the next 7 bits of the data, and one for
+// each colour's run-length codes, indexed by the next 12 (white) or 13
+// (black) bits. An entry gives what the code means and how many of those
+// bits it takes, so that a code is read with one lookup.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace calstool {
+
+enum class G4Mode : uint8_t {
+  Pass,
+  Horizontal,
+  Vertical,  // offset gives a1 - b1
+  Extension, // 0000001xxx: an extension such as uncompressed mode
+  Zeros,     // 0000000: the start of an end-of-line code, or damage
+};
+
+struct G4ModeCode {
+  G4Mode mode;
+  int8_t offset;
+  uint8_t bits;
+};
+
+constexpr int kModeLookupBits = 7;
+// Indexed by the next kModeLookupBits bits; every index has a meaning.
+extern const std::array<G4ModeCode, 1 << kModeLookupBits> kModeCodes;
+
+enum class G4RunKind : uint8_t {
+  Invalid,     // no code starts with these bits
+  Terminating, // a run of 0..63 pixels that ends the run
+  MakeUp,      // 64..2560 pixels, more codes follow
+  EndOfLine,   // 000000000001
+};
+
+struct G4RunCode {
+  uint16_t run;
+  uint8_t bits;
+  G4RunKind kind;
+};
+
+constexpr int kWhiteLookupBits = 12;
+constexpr int kBlackLookupBits = 13;
+constexpr int kEndOfLineBits = 12;
+// Indexed by the next kWhiteLookupBits and kBlackLookupBits bits.
+extern const std::array<G4RunCode, 1 << kWhiteLookupBits> kWhiteRunCodes;
+extern const std::array<G4RunCode, 1 << kBlackLookupBits> kBlackRunCodes;
+
+} // namespace calstool

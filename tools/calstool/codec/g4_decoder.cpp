@@ -1,0 +1,217 @@
+#include "codec/g4_decoder.h"
+
+#include "codec/g4_code_tables.h"
+#include "driver/tool_error.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace calstool {
+
+namespace {
+
+constexpr const char *kDataEnds = "the data ends before the last row";
+constexpr const char *kInvalidCode = "an invalid code";
+constexpr const char *kPastRowEnd = "a run past the row's end";
+constexpr const char *kOutOfOrder = "a change left of the one before it";
+constexpr const char *kEmptyRun = "a run of no pixels inside the row";
+constexpr const char *kUncompressed = "an uncompressed-mode code";
+
+// Room for the changing elements of a row that starts out small and grows
+// with the rows' needs, up to one for each pixel.
+constexpr std::size_t kSentinels = 3;
+constexpr std::size_t kFirstRoom = 1024;
+
+// Sets the pixels from .. to - 1 of a row to black.
+void FillBlack(uint8_t *row, uint32_t from, uint32_t to) {
+  if (from >= to)
+    return;
+  std::size_t first = from >> 3;
+  std::size_t last = (to - 1) >> 3;
+  auto head = static_cast<uint8_t>(0xFF >> (from & 7));
+  auto tail = static_cast<uint8_t>(0xFF << (7 - ((to - 1) & 7)));
+  if (first == last) {
+    row[first] |= static_cast<uint8_t>(head & tail);
+    return;
+  }
+  row[first] |= head;
+  if (last - first > 1) // most runs end in the next byte
+    std::memset(row + first + 1, 0xFF, last - first - 1);
+  row[last] |= tail;
+}
+
+} // namespace
+
+G4Decoder::G4Decoder(CodedInput input, uint32_t width, uint32_t height, std::string subject)
+    : bits_(std::move(input.read)), width_(width), height_(height), subject_(std::move(subject)) {
+  if (width_ == 0 || height_ == 0)
+    throw ToolError(subject_, "the page has no pixels");
+  window_ = bits_.Fill(window_);
+  if (window_.held == 0)
+    throw ToolError(subject_, "the page holds no coded data");
+  std::size_t room = std::min<std::size_t>(width_, kFirstRoom) + kSentinels;
+  // The row above the first is white: no changing elements.
+  reference_.assign(room, width_);
+  coding_.resize(room);
+}
+
+void G4Decoder::ReadRow(uint8_t *row) {
+  if (next_row_ >= height_)
+    throw ToolError(subject_, "read past the last row");
+  // The bits after a failure are no longer where a row starts: every row
+  // from there on fails too.
+  if (failed_)
+    Damaged("after the failure of this row");
+  failed_ = true;
+  DecodeRow();
+  failed_ = false;
+  std::memset(row, 0, RowBytes(width_));
+  const uint32_t *changes = reference_.data();
+  for (std::size_t k = 0; changes[k] < width_; k += 2)
+    FillBlack(row, changes[k], changes[k + 1]);
+  ++next_row_;
+}
+
+void G4Decoder::Damaged(const char *reason) const {
+  throw ToolError(subject_,
+                  Detailed("the coded data is damaged or cut short at row " +
+                               std::to_string(next_row_ + 1) + " of " + std::to_string(height_),
+                           reason));
+}
+
+// The next count bits, the window topped up first when it holds fewer.
+inline uint32_t G4Decoder::Peek(CodedBits::Window &window, int count) {
+  if (window.held < count)
+    window = bits_.Fill(window);
+  return window.Peek(count);
+}
+
+// A code that the tables do not know: damage, or the zeros past the end
+// of the data.
+void G4Decoder::BadCode(CodedBits::Window &window, int lookup_bits) {
+  Peek(window, lookup_bits);
+  Damaged(window.held < lookup_bits ? kDataEnds : kInvalidCode);
+}
+
+// Decodes the next row into coding_, from the changing elements of the row
+// above in reference_, then makes it the reference for the row below.
+//
+// a0 is where the coding stands, -1 (before the first pixel) at the start;
+// colour is that of the pixels from a0 on. b1 is the first changing element
+// of the row above right of a0 that starts a run of the other colour: with
+// first the index of the first element right of a0, it is that one or the
+// next, by the parity of first. Every mode moves a0 right, so first only
+// moves forward.
+void G4Decoder::DecodeRow() {
+  const int64_t width = width_;
+  int64_t a0 = -1;
+  std::size_t colour = 0; // 0 white, 1 black
+  std::size_t count = 0;  // changing elements found so far
+  std::size_t first = 0;
+  const uint32_t *above = reference_.data();
+  uint32_t *found = coding_.data();
+  CodedBits::Window window = window_;
+  while (a0 < width) {
+    if (count + 2 + kSentinels > coding_.size()) {
+      std::size_t room = std::min(coding_.size() * 2, std::size_t{width_} + kSentinels);
+      coding_.resize(std::max(room, count + 2 + kSentinels));
+      found = coding_.data();
+    }
+    while (above[first] <= a0)
+      ++first;
+    std::size_t b1_index = first + ((first & 1) != colour ? 1 : 0);
+    int64_t b1 = above[b1_index];
+    // V0 (1), VR1 (011) and VL1 (010), the commonest codes, without a
+    // lookup. V0 puts a1 on b1, which is right of a0 and at most the width.
+    uint32_t top = Peek(window, 3);
+    if (top >= 2) {
+      int64_t a1 = b1;
+      if (top < 4) {
+        if (!window.Skip(3))
+          Damaged(kDataEnds);
+        a1 += top == 3 ? 1 : -1;
+        if (a1 > width)
+          Damaged(kPastRowEnd);
+        if (a1 <= a0)
+          Damaged(kOutOfOrder);
+      } else if (!window.Skip(1)) {
+        Damaged(kDataEnds);
+      }
+      if (a1 < width)
+        found[count++] = static_cast<uint32_t>(a1);
+      a0 = a1;
+      colour ^= 1;
+      continue;
+    }
+    const G4ModeCode mode = kModeCodes[Peek(window, kModeLookupBits)];
+    if (mode.mode == G4Mode::Vertical) {
+      if (!window.Skip(mode.bits))
+        Damaged(kDataEnds);
+      int64_t a1 = b1 + mode.offset;
+      if (a1 > width)
+        Damaged(kPastRowEnd);
+      if (a1 <= a0)
+        Damaged(kOutOfOrder);
+      if (a1 < width)
+        found[count++] = static_cast<uint32_t>(a1);
+      a0 = a1;
+      colour ^= 1;
+    } else if (mode.mode == G4Mode::Horizontal) {
+      if (!window.Skip(mode.bits))
+        Damaged(kDataEnds);
+      auto start = static_cast<uint32_t>(std::max<int64_t>(a0, 0));
+      uint32_t a1 = start + ReadRun(window, colour != 0, width_ - start);
+      uint32_t a2 = a1 + ReadRun(window, colour == 0, width_ - a1);
+      // A run of no pixels is only the first at the row's start, or the
+      // second when the first reaches the row's end.
+      if ((a1 == start && a0 >= 0) || (a2 == a1 && a1 < width_))
+        Damaged(kEmptyRun);
+      if (a1 < width_)
+        found[count++] = a1;
+      if (a2 < width_)
+        found[count++] = a2;
+      a0 = a2;
+    } else if (mode.mode == G4Mode::Pass) {
+      if (!window.Skip(mode.bits))
+        Damaged(kDataEnds);
+      // b2 < a1, and a1 is at most the width: a pass never ends the row.
+      int64_t b2 = above[b1_index + 1];
+      if (b2 >= width)
+        Damaged(kPastRowEnd);
+      a0 = b2;
+    } else if (mode.mode == G4Mode::Extension) {
+      Damaged(kUncompressed);
+    } else {
+      // An end-of-line code where a row starts is the end of the block:
+      // the page's rows stop here.
+      if (a0 < 0 && Peek(window, kEndOfLineBits) == 1 && window.held >= kEndOfLineBits)
+        Damaged(kDataEnds);
+      BadCode(window, kEndOfLineBits);
+    }
+  }
+  window_ = window;
+  std::fill_n(found + count, kSentinels, width_);
+  std::swap(reference_, coding_);
+}
+
+// A run of one colour: make-up codes, then a terminating code. room is the
+// most pixels the run may cover.
+inline uint32_t G4Decoder::ReadRun(CodedBits::Window &window, bool black, uint32_t room) {
+  uint32_t run = 0;
+  for (;;) {
+    const G4RunCode code = black ? kBlackRunCodes[Peek(window, kBlackLookupBits)]
+                                 : kWhiteRunCodes[Peek(window, kWhiteLookupBits)];
+    if (code.kind == G4RunKind::Invalid || code.kind == G4RunKind::EndOfLine)
+      BadCode(window, black ? kBlackLookupBits : kWhiteLookupBits);
+    if (!window.Skip(code.bits))
+      Damaged(kDataEnds);
+    if (code.run > room - run)
+      Damaged(kPastRowEnd);
+    run += code.run;
+    if (code.kind == G4RunKind::Terminating)
+      return run;
+  }
+}
+
+} // namespace calstool

@@ -1,0 +1,61 @@
+// Group 4 (two-dimensional, ITU-T T.6) decoding of a page's coded data,
+// row by row, as CALS Type 1 files and TIFF (Compression 4) store it: no
+// uncompressed mode, an optional end-of-block code after the last row.
+#pragma once
+
+#include "codec/coded_bits.h"
+#include "raster/raster.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace calstool {
+
+// Where a page's coded bytes come from: in order, a piece at a time.
+struct CodedInput {
+  // Copies up to the count asked for; returns 0 at the end. May throw.
+  std::function<std::size_t(uint8_t *, std::size_t)> read;
+};
+
+// The rows of a page decoded from its coded data as they are read. Memory
+// is a fixed input buffer and two rows of changing elements (the row above
+// and the row being decoded), whatever the amount of data. Data that is
+// damaged or ends before the last row is an error naming the row, never
+// rows of guesswork.
+class G4Decoder : public RowSource {
+public:
+  // Reads the first piece of the data. Throws ToolError about subject for
+  // a page without pixels or without data, or what the input throws.
+  G4Decoder(CodedInput input, uint32_t width, uint32_t height, std::string subject);
+
+  uint32_t width() const override { return width_; }
+  uint32_t height() const override { return height_; }
+  // Throws ToolError, or what the input throws; once it has thrown, it
+  // throws ToolError for every later call.
+  void ReadRow(uint8_t *row) override;
+
+private:
+  void DecodeRow();
+  uint32_t Peek(CodedBits::Window &window, int count);
+  uint32_t ReadRun(CodedBits::Window &window, bool black, uint32_t room);
+  [[noreturn]] void Damaged(const char *reason) const;
+  [[noreturn]] void BadCode(CodedBits::Window &window, int lookup_bits);
+
+  CodedBits bits_;
+  CodedBits::Window window_;
+  uint32_t width_;
+  uint32_t height_;
+  std::string subject_;
+  // The changing elements of a row, left to right: even entries start a
+  // black run, odd ones a white run. Each ends with the width three times,
+  // so that the search for b1 and b2 always ends inside the row.
+  std::vector<uint32_t> reference_;
+  std::vector<uint32_t> coding_;
+  uint32_t next_row_ = 0;
+  bool failed_ = false; // the last row read failed
+};
+
+} // namespace calstool
