@@ -215,9 +215,9 @@ TEST_F(TiffInput, AMirroredFileTurnsAsAnyOther) {
   EXPECT_EQ(ThroughCals({"--rotate=90"}), upright);
 }
 
-// A page larger than the turn's budget is read from its top once per band,
-// so the tiles are read again after a restart.
-TEST_F(TiffInput, ATiledPageIsReadAgainForEachBand) {
+// A tiled page larger than the turn's memory budget is read a row of tiles
+// at a time into the turn's scratch file and comes back unchanged.
+TEST_F(TiffInput, ATiledPageLargerThanTheTurnBudgetComesBackWhole) {
   constexpr uint32_t kWidth = 8192, kHeight = 16384 + 20, kTile = 16;
   constexpr std::size_t kRowBytes = kWidth / 8;
   auto row_of = [](uint32_t y) {
