@@ -136,4 +136,13 @@ inline Bitmap TurnedCounterClockwise(const Bitmap &page, int degrees) {
   return out;
 }
 
+// Each row of the page mirrored left to right.
+inline Bitmap MirroredLeftToRight(const Bitmap &page) {
+  Bitmap out = page;
+  for (uint32_t y = 0; y < page.height; ++y)
+    for (uint32_t x = 0; x < page.width; ++x)
+      out.pixels[std::size_t(y) * page.width + x] = page.at(page.width - 1 - x, y);
+  return out;
+}
+
 } // namespace calstool_test

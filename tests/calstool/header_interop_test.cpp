@@ -15,6 +15,7 @@
 namespace {
 
 using calstool_test::Bitmap;
+using calstool_test::MirroredLeftToRight;
 using calstool_test::ReadNetpbm;
 using calstool_test::RunShell;
 using calstool_test::RunTool;
@@ -67,15 +68,6 @@ protected:
   test_support::TempDir dir;
 };
 
-// Each row of page mirrored left to right.
-Bitmap Mirrored(const Bitmap &page) {
-  Bitmap mirrored = page;
-  for (uint32_t y = 0; y < page.height; ++y)
-    for (uint32_t x = 0; x < page.width; ++x)
-      mirrored.pixels[std::size_t(y) * page.width + x] = page.at(page.width - 1 - x, y);
-  return mirrored;
-}
-
 // For each orientation each peer writes the F's rows unchanged into a TIFF
 // with that Orientation and then into a CALS file; the peer's own
 // -auto-orient of the TIFF is the upright picture. By the default rule
@@ -96,7 +88,7 @@ TEST_F(Header, EachTiffOrientationWrittenByPeersComesOutUpright) {
       ToolOk({"convert", cals, "default.pbm"});
       std::string record = RecordValue(dir / cals, "rorient: ");
       Bitmap expected = record == "180,270"   ? calstool_test::TurnedCounterClockwise(stored, 180)
-                        : record == "180,090" ? Mirrored(stored)
+                        : record == "180,090" ? MirroredLeftToRight(stored)
                                               : upright;
       EXPECT_EQ(ReadNetpbm(dir / "default.pbm"), expected) << label << " " << record;
 

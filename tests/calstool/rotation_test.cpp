@@ -13,6 +13,7 @@ namespace {
 using calstool::TurnedSource;
 using calstool_test::Bitmap;
 using calstool_test::BitmapSource;
+using calstool_test::MirroredLeftToRight;
 using calstool_test::PatternedPage;
 using calstool_test::ReadAll;
 using calstool_test::TurnedCounterClockwise;
@@ -51,14 +52,6 @@ struct TurnCase {
 };
 
 class Turns : public testing::TestWithParam<TurnCase> {};
-
-Bitmap MirroredLeftToRight(const Bitmap &page) {
-  Bitmap out = page;
-  for (uint32_t y = 0; y < page.height; ++y)
-    for (uint32_t x = 0; x < page.width; ++x)
-      out.pixels[std::size_t(y) * page.width + x] = page.at(page.width - 1 - x, y);
-  return out;
-}
 
 // The eight layouts (mirrored or not, then each turn) of pages of awkward
 // sizes, held whole, in a few bands and in many; the source is read once.
