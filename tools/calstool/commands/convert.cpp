@@ -5,42 +5,11 @@
 #include "conversions/conversions.h"
 #include "driver/tool_error.h"
 #include "io/names.h"
-#include "io/wide_text.h"
 
-#include <cstdint>
 
 namespace calstool {
 
 namespace {
-
-// A mirrored page copied to CALS. The driver writes a turn only
-// ("ppp,270"), so the coded bytes cannot stay: the page goes through a
-// Group 4 TIFF under a mem: name, whose mirror the TIFF reader undoes on
-// the pixels as for any mirrored TIFF input, and the TIFF is removed again.
-// Failures are told about the CALS input.
-void MirroredCalsToCals(const Driver &driver, CalsReader &reader, const PageAttributes &page,
-                        const CommandLine &line) {
-  const std::string &in = line.files[0];
-  std::string scratch = "mem:calstool-unmirrored-" +
-                        std::to_string(reinterpret_cast<uintptr_t>(&reader)) + ".tif";
-  struct Removal {
-    const Driver &driver;
-    WString name;
-    ~Removal() { driver.streams().remove(name.c_str(), 0); }
-  } removal{driver, WideFromUtf8(scratch, in)};
-  CommandLine through = line;
-  through.files = {scratch, line.files[1]};
-  through.dpi = DotsPerInch(page.resolution);
-  through.rotate.reset();
-  try {
-    CalsToTiff(driver, reader, page, scratch);
-    RasterToCals(driver, through, FileKind::Tiff);
-  } catch (const ToolError &failure) {
-    if (failure.subject() != scratch)
-      throw;
-    throw ToolError(in, failure.problem(), failure.code());
-  }
-}
 
 void FromCals(const Driver &driver, const CommandLine &line, FileKind out_kind) {
   const std::string &in = line.files[0];
@@ -55,7 +24,7 @@ void FromCals(const Driver &driver, const CommandLine &line, FileKind out_kind) 
   case FileKind::Pbm: CalsToRaster(driver, reader, page, out_kind, line.max_pixels, out); break;
   case FileKind::Cals:
     if (page.layout.mirrored)
-      MirroredCalsToCals(driver, reader, page, line);
+      MirroredCalsToCals(driver, reader, page, line.max_pixels, out);
     else
       CalsToCals(driver, reader, page, out);
     break;

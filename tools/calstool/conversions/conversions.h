@@ -23,6 +23,12 @@ void CalsToRaster(const Driver &driver, CalsReader &reader, const PageAttributes
 // CALS copied through a second document: the coded data unchanged.
 void CalsToCals(const Driver &driver, CalsReader &reader, const PageAttributes &page,
                 const std::string &out);
+// A mirrored CALS page copied to CALS. The driver writes a turn only
+// ("ppp,270"), so the coded bytes cannot stay: the page is decoded, each row
+// mirrored back and coded again, and stored with the page's turn, row by
+// row. A page of more than max_pixels is refused before decoding.
+void MirroredCalsToCals(const Driver &driver, CalsReader &reader, const PageAttributes &page,
+                        uint64_t max_pixels, const std::string &out);
 // A PNG, PBM or TIFF (in_kind) thresholded, coded in Group 4 and written as
 // CALS, turned as the command line says.
 void RasterToCals(const Driver &driver, const CommandLine &line, FileKind in_kind);
