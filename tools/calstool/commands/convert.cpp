@@ -6,7 +6,6 @@
 #include "driver/tool_error.h"
 #include "io/names.h"
 
-
 namespace calstool {
 
 namespace {
