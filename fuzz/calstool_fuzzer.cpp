@@ -16,7 +16,8 @@
 // The input's first byte chooses the input's format (its two low bits) and
 // the turn or the output (the bits above); the rest is the file.
 #include "commands/command_line.h"
-#include "commands/convert.h"
+#include "conversions/convert_file.h"
+#include "driver/driver.h"
 #include "driver/tool_error.h"
 #include "fuzz_check.h"
 #include "zidedor/zidedor.h"
@@ -48,11 +49,10 @@ bool Exists(const char *name) {
 bool Convert(const char *in, const char *out, std::optional<int> rotate) {
   calstool::CommandLine line;
   line.command = calstool::CommandLine::Command::Convert;
-  line.files = {in, out};
   line.rotate = rotate;
   line.max_pixels = kMaxPixels;
   try {
-    calstool::RunConvert(line);
+    calstool::ConvertFile(calstool::Driver::Get(), line, {in}, out);
     return true;
   } catch (const calstool::ToolError &) {
     FUZZ_CHECK(!Exists(out), "a failed conversion of %s left %s", in, out);

@@ -80,7 +80,8 @@ def split_help(text):
 def commands_of(general):
     section = general.split("\nCommands:\n", 1)[1].split("\n\n", 1)[0]
     names = re.findall(r"^  ([a-z]+) ", section, re.MULTILINE)
-    return [name for name in names if name != "help"]
+    # A command with several forms has a line for each.
+    return [name for name in dict.fromkeys(names) if name != "help"]
 
 
 def main(calstool, out_path):

@@ -44,6 +44,32 @@ TEST(CommandLine, ReadsCommandsOptionsAndFiles) {
 
   CommandLine dashed = Parse({"convert", "--", "-in.cal", "out.png"});
   EXPECT_EQ(dashed.files, (std::vector<std::string>{"-in.cal", "out.png"}));
+
+  CommandLine set = Parse({"convert", "a.cal", "b.cal", "--no-verify", "set.pdf"});
+  EXPECT_FALSE(set.verify);
+  EXPECT_EQ(set.files.size(), 3u);
+  EXPECT_TRUE(convert.verify);
+
+  CommandLine many = Parse({"convert", "--to", "pdf", "--out-dir=out", "-j", "3",
+                            "--keep-existing", "-q", "--fit=200x150", "in", "b.cal"});
+  EXPECT_EQ(many.to, FileKind::Pdf);
+  EXPECT_EQ(many.out_dir, "out");
+  EXPECT_EQ(many.jobs, 3u);
+  EXPECT_TRUE(many.keep_existing);
+  EXPECT_TRUE(many.quiet);
+  ASSERT_TRUE(many.fit.has_value());
+  EXPECT_EQ(many.fit->width, 200u);
+  EXPECT_EQ(many.fit->height, 150u);
+  EXPECT_EQ(many.files, (std::vector<std::string>{"in", "b.cal"}));
+  EXPECT_EQ(convert.jobs, 0u);
+
+  CommandLine check = Parse({"check", "--json", "--strict", "--report", "rep", "--jobs=8", "d"});
+  EXPECT_EQ(check.command, CommandLine::Command::Check);
+  EXPECT_TRUE(check.json);
+  EXPECT_TRUE(check.strict);
+  EXPECT_EQ(check.report_dir, "rep");
+  EXPECT_EQ(check.jobs, 8u);
+  EXPECT_EQ(check.files, (std::vector<std::string>{"d"}));
 }
 
 TEST(CommandLine, HelpForTheToolAndEachCommand) {
@@ -82,6 +108,18 @@ TEST(CommandLine, RefusesWhatCannotBeCarriedOut) {
       {"convert", "a.cal", "b.png", "--max-pixels=lots"},
       {"help", "info", "convert"},
       {"frobnicate", "info", "a.cal"},
+      {"convert", "--to=png", "a.cal"},
+      {"convert", "--out-dir=d", "a.cal"},
+      {"convert", "--to=gif", "--out-dir=d", "a.cal"},
+      {"convert", "--to=png", "--out-dir=d"},
+      {"convert", "-j", "4", "a.cal", "b.png"},
+      {"convert", "--keep-existing", "a.cal", "b.png"},
+      {"convert", "--to=png", "--out-dir=d", "-j", "0", "a.cal"},
+      {"convert", "a.cal", "b.png", "--fit=100"},
+      {"convert", "a.cal", "b.png", "--fit=0x10"},
+      {"convert", "a.cal", "b.png", "--fit=10x-1"},
+      {"check"},
+      {"check", "--dpi=300", "a.cal"},
   };
   for (const auto &arguments : bad)
     EXPECT_THROW(Parse(arguments), calstool::UsageError) << testing::PrintToString(arguments);

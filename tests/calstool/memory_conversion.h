@@ -4,7 +4,8 @@
 #pragma once
 
 #include "commands/command_line.h"
-#include "commands/convert.h"
+#include "conversions/convert_file.h"
+#include "driver/driver.h"
 #include "zidedor/zidedor.h"
 
 #include <string>
@@ -14,8 +15,7 @@ namespace calstool_test {
 inline void Convert(const std::string &in, const std::string &out) {
   calstool::CommandLine line;
   line.command = calstool::CommandLine::Command::Convert;
-  line.files = {in, out};
-  calstool::RunConvert(line);
+  calstool::ConvertFile(calstool::Driver::Get(), line, {in}, out);
 }
 
 // The bytes under a mem: name, or "" when there is none.

@@ -31,10 +31,10 @@ expect() {
   fi
 }
 
-expect "calstool " "convert help info"
-expect "calstool c" "convert"
+expect "calstool " "check convert help info"
+expect "calstool c" "check convert"
 expect "calstool --" "--help --version"
-expect "calstool help " "convert info"
+expect "calstool help " "check convert info"
 expect "calstool info " "B.CALS a.cal c.ct1 sub"
 expect "calstool info --json " "B.CALS a.cal c.ct1 sub"
 expect "calstool convert a.cal " "B.CALS a.cal c.ct1 d.tif e.TIFF f.png g.pbm sub"
@@ -43,10 +43,11 @@ expect "calstool convert --rotate =" "0 180 270 90"
 expect "calstool convert --rotate = 1" "180"
 expect "calstool info --orientation-rule = a" "absolute"
 expect "calstool convert --dpi = " ""
+expect "calstool convert --to = p" "pbm pdf png"
 
 # Every option that a help text lists (its lines that start, indented, with
 # "-") is offered after that command.
-for command in "" info convert; do
+for command in "" info convert check; do
   if [ -n "$command" ]; then help="$("$calstool" help "$command")"; else help="$("$calstool" --help)"; fi
   options="$(grep -oE -- '^ +(-[a-z], )?--?[a-z][a-z-]*=?' <<<"$help" | tr -d ',')"
   if [ -z "$options" ]; then

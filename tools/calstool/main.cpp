@@ -1,4 +1,5 @@
 // calstool: the command-line host of the CALS driver.
+#include "commands/check.h"
 #include "commands/command_line.h"
 #include "commands/convert.h"
 #include "commands/info.h"
@@ -32,7 +33,8 @@ int Run(const std::vector<std::string> &arguments) {
       std::fputs(VersionText().c_str(), stdout);
       return 0;
     case CommandLine::Command::Info: return RunInfo(line, stdout, stderr);
-    case CommandLine::Command::Convert: RunConvert(line); return 0;
+    case CommandLine::Command::Convert: return RunConvert(line, stdout, stderr);
+    case CommandLine::Command::Check: return RunCheck(line, stdout, stderr);
     }
   } catch (const UsageError &failure) {
     std::fprintf(stderr, "calstool: %s (%s)\n", failure.what(), kSeeHelp);

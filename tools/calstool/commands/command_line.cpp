@@ -29,6 +29,35 @@ uint64_t ParsePixelCount(const std::string &text) {
   return value;
 }
 
+unsigned ParseJobs(const std::string &text) {
+  int jobs = ParseInteger(text, "-j");
+  if (jobs < 1 || jobs > 1024)
+    throw UsageError("-j must be between 1 and 1024");
+  return static_cast<unsigned>(jobs);
+}
+
+// "WxH", each side 1 to 100000 pixels.
+FitBox ParseFit(const std::string &text) {
+  std::size_t x = text.find_first_of("xX");
+  auto side = [&text](const std::string &part) {
+    if (part.empty() || part.find_first_not_of("0123456789") != std::string::npos ||
+        part.size() > 6 || std::stoi(part) < 1 || std::stoi(part) > 100000)
+      throw UsageError("--fit takes WIDTHxHEIGHT in pixels, each 1 to 100000, not '" + text +
+                       "'");
+    return static_cast<uint32_t>(std::stoi(part));
+  };
+  if (x == std::string::npos)
+    side("");
+  return FitBox{side(text.substr(0, x)), side(text.substr(x + 1))};
+}
+
+FileKind ParseKind(const std::string &text) {
+  FileKind kind = KindOfName("." + text);
+  if (kind == FileKind::Unknown || text.find('.') != std::string::npos)
+    throw UsageError("--to must be cal, tif, png, pbm or pdf, not '" + text + "'");
+  return kind;
+}
+
 OrientationRule ParseRule(const std::string &text) {
   if (text == "relative")
     return OrientationRule::Relative;
@@ -45,7 +74,7 @@ struct Given {
   std::vector<std::string> stray; // words before any command
   bool command_help = false;
   std::vector<std::string> topic; // help's COMMAND
-  std::optional<std::string> dpi, rotate, max_pixels, rule;
+  std::optional<std::string> dpi, rotate, max_pixels, rule, fit, to, jobs;
 };
 
 // calstool's own help texts (commands/usage.h) take the place of the
@@ -85,7 +114,23 @@ CommandLine ParseCommandLine(int argc, const char *const *argv) {
   convert->add_option("--rotate", given.rotate);
   convert->add_option("--max-pixels", given.max_pixels);
   convert->add_option("--orientation-rule", given.rule);
+  convert->add_flag("!--no-verify", line.verify);
+  convert->add_option("--fit", given.fit);
+  convert->add_option("--to", given.to);
+  convert->add_option("--out-dir", line.out_dir);
+  convert->add_flag("--keep-existing", line.keep_existing);
+  convert->add_option("-j,--jobs", given.jobs);
+  convert->add_flag("-q,--quiet", line.quiet);
   convert->add_option("files", line.files);
+
+  CLI::App *check = Command(app, "check", given);
+  check->add_flag("--json", line.json);
+  check->add_flag("--strict", line.strict);
+  check->add_option("--report", line.report_dir);
+  check->add_option("--orientation-rule", given.rule);
+  check->add_option("-j,--jobs", given.jobs);
+  check->add_flag("-q,--quiet", line.quiet);
+  check->add_option("files", line.files);
 
   try {
     app.parse(argc, argv);
@@ -107,14 +152,15 @@ CommandLine ParseCommandLine(int argc, const char *const *argv) {
       throw UsageError("help takes at most one command");
     if (!given.topic.empty()) {
       line.help_topic = given.topic.front();
-      if (line.help_topic != "info" && line.help_topic != "convert")
+      if (line.help_topic != "info" && line.help_topic != "convert" &&
+          line.help_topic != "check")
         throw UsageError("no such command: '" + line.help_topic + "'");
     }
     return line;
   }
-  if (!info->parsed() && !convert->parsed())
+  if (!info->parsed() && !convert->parsed() && !check->parsed())
     throw UsageError("no command given");
-  const char *name = info->parsed() ? "info" : "convert";
+  const char *name = info->parsed() ? "info" : convert->parsed() ? "convert" : "check";
   if (given.command_help) {
     line.command = CommandLine::Command::Help;
     line.help_topic = name;
@@ -127,6 +173,16 @@ CommandLine ParseCommandLine(int argc, const char *const *argv) {
     line.command = CommandLine::Command::Info;
     if (line.files.empty())
       throw UsageError("info needs at least one input file");
+    return line;
+  }
+  if (given.jobs)
+    line.jobs = ParseJobs(*given.jobs);
+  if (check->parsed()) {
+    line.command = CommandLine::Command::Check;
+    if (line.files.empty())
+      throw UsageError("check needs at least one file or folder");
+    if (line.report_dir.empty() && check->count("--report") > 0)
+      throw UsageError("--report needs a folder");
     return line;
   }
   line.command = CommandLine::Command::Convert;
@@ -144,8 +200,26 @@ CommandLine ParseCommandLine(int argc, const char *const *argv) {
       throw UsageError("--rotate must be 0, 90, 180 or 270");
     line.rotate = degrees;
   }
-  if (line.files.size() != 2)
-    throw UsageError("convert needs exactly one input and one output file");
+  if (given.fit)
+    line.fit = ParseFit(*given.fit);
+  if (given.to)
+    line.to = ParseKind(*given.to);
+  if (given.to && line.out_dir.empty())
+    throw UsageError("--to needs --out-dir DIR, the folder the outputs go to");
+  if (!line.out_dir.empty() && !given.to)
+    throw UsageError("--out-dir needs --to, the kind of file to write: cal, tif, png, pbm or pdf");
+  if (line.out_dir.empty()) {
+    if (given.jobs)
+      throw UsageError("-j applies only with --out-dir, converting many files");
+    if (line.keep_existing)
+      throw UsageError("--keep-existing applies only with --out-dir, converting many files");
+    if (line.files.size() < 2)
+      throw UsageError("convert needs an input and an output file");
+    if (line.files.size() > 2 && KindOfName(line.files.back()) != FileKind::Pdf)
+      throw UsageError("only a PDF output takes several inputs");
+  } else if (line.files.empty()) {
+    throw UsageError("convert --out-dir needs at least one input file or folder");
+  }
   return line;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cals/header_layout.h"
+#include "io/names.h"
 #include "raster/pixel_limit.h"
 
 #include <cstdint>
@@ -11,17 +12,36 @@
 
 namespace calstool {
 
+// convert --fit WxH: the box a thumbnail is scaled down to fit.
+struct FitBox {
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
 struct CommandLine {
-  enum class Command { Help, Version, Info, Convert };
+  enum class Command { Help, Version, Info, Convert, Check };
   Command command = Command::Help;
-  std::string help_topic;    // Help: "", "info" or "convert"
-  bool json = false;         // info --json
+  std::string help_topic;    // Help: "", "info", "convert" or "check"
+  bool json = false;         // info and check --json
   std::optional<int> dpi;    // convert --dpi
   std::optional<int> rotate; // convert --rotate
   uint64_t max_pixels = kDefaultMaxPixels; // convert --max-pixels
-  // info and convert --orientation-rule: the one rule for every CALS
-  // input; none to detect it per file.
+  // info, convert and check --orientation-rule: the one rule for every
+  // CALS input; none to detect it per file.
   std::optional<OrientationRule> orientation_rule;
+  bool verify = true;         // convert to PDF: false for --no-verify
+  std::optional<FitBox> fit;  // convert --fit WxH
+  // Many files at once. convert --to and --out-dir (always given
+  // together): every input becomes a file of that kind under the folder.
+  FileKind to = FileKind::Unknown;
+  std::string out_dir;
+  bool keep_existing = false; // convert --keep-existing
+  unsigned jobs = 0;          // convert and check -j: 0 for one per core
+  bool strict = false;        // check --strict
+  std::string report_dir;     // check --report
+  bool quiet = false;         // convert and check --quiet: no progress line
+  // info and check: the inputs. convert: the inputs and, without
+  // --out-dir, the output last.
   std::vector<std::string> files;
 };
 

@@ -15,8 +15,13 @@ Commands:
   info [OPTION]... IN...       show each CALS file's size, rotation, layout,
                                density, compression, amount of coded data,
                                header records and what is amiss in them
-  convert [OPTION]... IN OUT   convert between CALS and TIFF, PNG or PBM,
-                               or copy a CALS file
+  convert [OPTION]... IN OUT   convert between CALS and TIFF, PNG, PBM or
+                               PDF, or copy a CALS file
+  convert [OPTION]... IN... OUT.pdf
+                               make one PDF with a page per CALS input
+  convert --to=KIND --out-dir=DIR [OPTION]... IN...
+                               convert many files and whole folders
+  check [OPTION]... PATH...    check that every CALS file is whole
   help [COMMAND]               show this help, or a command's help
 
 Options:
@@ -26,8 +31,8 @@ Options:
 
 Files:
   The format of each file is chosen by its ending: .cal, .cals or .ct1 for
-  CALS, .tif or .tiff for TIFF, .png for PNG, .pbm for PBM. An input may be a
-  local path, a file:// name, or an http:, https: or ftp: URL.
+  CALS, .tif or .tiff for TIFF, .png for PNG, .pbm for PBM, .pdf for PDF. An
+  input may be a local path, a file:// name, or an http:, https: or ftp: URL.
 
 Rotation:
   A CALS header's "rorient: " record holds two numbers. The first is the pel
@@ -89,6 +94,8 @@ are still shown, and the exit status is 1.
 )";
 
 constexpr const char kConvert[] = R"(Usage: calstool convert [OPTION]... IN OUT
+  or:  calstool convert [OPTION]... IN... OUT.pdf
+  or:  calstool convert --to=KIND --out-dir=DIR [OPTION]... IN...
 
 Converts IN to OUT, the formats chosen by the file endings; one of the two
 must be a CALS file.
@@ -125,11 +132,52 @@ Options:
       --orientation-rule=RULE
                      read a CALS input's rorient record by RULE, relative or
                      absolute (see 'calstool --help')
+      --no-verify    writing PDF: copy the coded data without first decoding
+                     it to check that it holds every row
+      --fit=WxH      CALS to PNG: a thumbnail, the upright page scaled down
+                     to fit W by H pixels, each pixel the grey mean of the
+                     pixels it covers (an 8-bit grey PNG)
   -h, --help         show this help and exit
+
+Many files:
+      --to=KIND      write every input as KIND: cal, tif, png, pbm or pdf
+      --out-dir=DIR  the folder the outputs go to; an input folder is walked
+                     and its files keep their folders under DIR
+      --keep-existing
+                     leave an output that is there already as it is, so
+                     that a stopped run can be taken up again
+  -j, --jobs=N       convert N files at once (default: one per core)
+  -q, --quiet        show no progress line
 
 OUT is written under a temporary name beside it and takes its own name only
 when the whole conversion succeeded: a failed conversion leaves no OUT behind
 and does not harm a file that was already there.
+)";
+
+constexpr const char kCheck[] = R"(Usage: calstool check [OPTION]... PATH...
+
+Checks that every CALS file is whole: the driver opens it, its header is
+read, and its coded data is decoded to the end, which must give exactly the
+header's number of rows. A folder is walked for .cal, .cals and .ct1 files.
+
+Each file gets one line, in the order the paths name them: ok, warning
+(the header has findings, or bytes follow the coded data) or damaged (not
+a CALS file, a header the driver refuses, coded data that breaks at a row,
+too few or too many rows), with the reasons. A summary line follows.
+
+Options:
+      --json         one JSON object per file, then one for the summary
+      --strict       count warnings as damage
+      --report=DIR   also write DIR/index.html, a page with a thumbnail
+                     and the verdict of every file
+      --orientation-rule=RULE
+                     read every rorient record by RULE (see 'calstool --help')
+  -j, --jobs=N       check N files at once (default: one per core)
+  -q, --quiet        show no progress line
+  -h, --help         show this help and exit
+
+Exit status: 0 when no file is damaged, 1 when one is, 2 for a command line
+that cannot be carried out.
 )";
 
 } // namespace
@@ -139,6 +187,8 @@ std::string HelpText(const std::string &topic) {
     return kInfo;
   if (topic == "convert")
     return kConvert;
+  if (topic == "check")
+    return kCheck;
   return kGeneral;
 }
 

@@ -31,6 +31,7 @@ void MirroredCalsToCals(const Driver &driver, CalsReader &reader, const PageAttr
                         uint64_t max_pixels, const std::string &out);
 // A PNG, PBM or TIFF (in_kind) thresholded, coded in Group 4 and written as
 // CALS, turned as the command line says.
-void RasterToCals(const Driver &driver, const CommandLine &line, FileKind in_kind);
+void RasterToCals(const Driver &driver, const CommandLine &line, const std::string &in,
+                  FileKind in_kind, const std::string &out);
 
 } // namespace calstool

@@ -49,9 +49,8 @@ RasterInput OpenRaster(ByteInput &input, FileKind kind, uint64_t max_pixels) {
 
 } // namespace
 
-void RasterToCals(const Driver &driver, const CommandLine &line, FileKind in_kind) {
-  const std::string &in = line.files[0];
-  const std::string &out = line.files[1];
+void RasterToCals(const Driver &driver, const CommandLine &line, const std::string &in,
+                  FileKind in_kind, const std::string &out) {
   ByteInput input(driver, in);
   RasterInput raster = OpenRaster(input, in_kind, line.max_pixels);
 

@@ -87,6 +87,8 @@ FileKind KindOfName(const std::string &name) {
     return FileKind::Png;
   if (ending == ".pbm")
     return FileKind::Pbm;
+  if (ending == ".pdf")
+    return FileKind::Pdf;
   return FileKind::Unknown;
 }
 
@@ -96,6 +98,7 @@ const char *KindLabel(FileKind kind) {
   case FileKind::Tiff: return "TIFF";
   case FileKind::Png: return "PNG";
   case FileKind::Pbm: return "PBM";
+  case FileKind::Pdf: return "PDF";
   case FileKind::Unknown: break;
   }
   return "unknown";

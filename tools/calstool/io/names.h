@@ -11,14 +11,14 @@
 
 namespace calstool {
 
-enum class FileKind { Cals, Tiff, Png, Pbm, Unknown };
+enum class FileKind { Cals, Tiff, Png, Pbm, Pdf, Unknown };
 
 // The format of a name by its ending, ignoring case; a URL's query and
 // fragment do not count: ".cal", ".cals", ".ct1" CALS; ".tif", ".tiff";
-// ".png"; ".pbm".
+// ".png"; ".pbm"; ".pdf".
 FileKind KindOfName(const std::string &name);
 
-// "CALS", "TIFF", "PNG", "PBM".
+// "CALS", "TIFF", "PNG", "PBM", "PDF".
 const char *KindLabel(FileKind kind);
 
 // The ending as written (".xyz"), or "" when the name has none.

@@ -1,0 +1,19 @@
+// CALS pages to one PDF, without decoding: each page's coded bytes become
+// a CCITTFaxDecode image, at the page's true size, upright.
+#pragma once
+
+#include "commands/command_line.h"
+#include "driver/driver.h"
+
+#include <string>
+#include <vector>
+
+namespace calstool {
+
+// One PDF page per CALS input, in the order given. line gives --dpi,
+// --orientation-rule and --no-verify. Throws ToolError naming the input
+// that failed; nothing is written then.
+void CalsToPdf(const Driver &driver, const CommandLine &line, const std::vector<std::string> &inputs,
+               const std::string &out);
+
+} // namespace calstool

@@ -1,0 +1,18 @@
+// A CALS page as a thumbnail: shown upright and scaled down to fit a box,
+// each pixel the grey mean of the page pixels it covers.
+#pragma once
+
+#include "cals/cals_reader.h"
+#include "commands/command_line.h"
+#include "driver/driver.h"
+
+#include <string>
+
+namespace calstool {
+
+// An 8-bit grey PNG of the upright page (as page.layout says) fitted into
+// box. Memory stays flat whatever the page's size. Throws ToolError.
+void CalsToThumbnail(const Driver &driver, CalsReader &reader, const PageAttributes &page,
+                     const FitBox &box, const std::string &out);
+
+} // namespace calstool

@@ -1,0 +1,19 @@
+// One conversion: inputs to one output, the formats told by the names'
+// endings. Both single converts and the many-file runs go through it.
+#pragma once
+
+#include "commands/command_line.h"
+#include "driver/driver.h"
+
+#include <string>
+#include <vector>
+
+namespace calstool {
+
+// Throws UsageError for a pair of formats (or options) that cannot be
+// converted, ToolError for a file that fails; returns when out is
+// complete. Several inputs are taken for a PDF output only.
+void ConvertFile(const Driver &driver, const CommandLine &line,
+                 const std::vector<std::string> &inputs, const std::string &out);
+
+} // namespace calstool
