@@ -121,8 +121,7 @@ protected:
 
   // qpdf's reading of pdf: its pages and objects.
   json Objects(const std::string &pdf) {
-    return json::parse(
-        Peer("/usr/bin/qpdf --json=2 --json-key=pages --json-key=qpdf " + pdf).out);
+    return json::parse(Peer("/usr/bin/qpdf --json=2 --json-key=pages --json-key=qpdf " + pdf).out);
   }
   static json PageDict(const json &objects, std::size_t index) {
     std::string id = objects["pages"][index]["object"];
@@ -174,9 +173,9 @@ TEST_F(PdfOutput, EveryLayoutIsDrawnUprightFromTheStoredRows) {
     const char *rule; // an --orientation-rule option, or empty
   };
   const Case cases[] = {
-      {"000,270", ""}, {"000,090", ""}, {"090,270", ""}, {"090,090", ""},
-      {"180,270", ""}, {"180,090", ""}, {"270,270", ""}, {"270,090", ""},
-      {"180,270", "--orientation-rule=absolute"},
+      {"000,270", ""}, {"000,090", ""}, {"090,270", ""},
+      {"090,090", ""}, {"180,270", ""}, {"180,090", ""},
+      {"270,270", ""}, {"270,090", ""}, {"180,270", "--orientation-rule=absolute"},
   };
   Bitmap stored = calstool_test::PatternedPage(37, 23);
   std::string page = CalsOf(stored, "page", 300);
@@ -212,14 +211,14 @@ TEST_F(PdfOutput, ThePageIsTheRastersSizeAtItsDensity) {
     int user_unit;
   };
   const Case cases[] = {
-      {37, 23, 200, 0, 1},  {37, 23, 300, 0, 1},    {37, 23, 400, 0, 1},
+      {37, 23, 200, 0, 1},   {37, 23, 300, 0, 1},  {37, 23, 400, 0, 1},
       {37, 23, 300, 150, 1}, {3000, 10, 10, 0, 2}, // 300 inches
   };
   for (const Case &one : cases) {
     SCOPED_TRACE(std::to_string(one.width) + " at " + std::to_string(one.record_dpi) + " dpi, " +
                  std::to_string(one.option_dpi));
-    std::string page = CalsOf(calstool_test::PatternedPage(one.width, one.height), "page",
-                              one.record_dpi);
+    std::string page =
+        CalsOf(calstool_test::PatternedPage(one.width, one.height), "page", one.record_dpi);
     std::vector<std::string> arguments;
     if (one.option_dpi)
       arguments.push_back("--dpi=" + std::to_string(one.option_dpi));

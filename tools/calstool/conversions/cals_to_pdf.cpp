@@ -27,8 +27,9 @@ struct Sheet {
 };
 
 bool IsNone(const std::string &value) {
-  return std::equal(value.begin(), value.end(), "NONE", "NONE" + 4,
-                    [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
+  return std::equal(value.begin(), value.end(), "NONE", "NONE" + 4, [](char a, char b) {
+    return std::toupper(static_cast<unsigned char>(a)) == b;
+  });
 }
 
 // The value of the header's first record with this keyword, when it is
@@ -85,8 +86,8 @@ void CopyCodedAgain(const Driver &driver, const Sheet &sheet, const CodedPiece &
 
 } // namespace
 
-void CalsToPdf(const Driver &driver, const CommandLine &line, const std::vector<std::string> &inputs,
-               const std::string &out) {
+void CalsToPdf(const Driver &driver, const CommandLine &line,
+               const std::vector<std::string> &inputs, const std::string &out) {
   OutputTarget target(driver, out); // refuses an output it cannot write before any work
   std::vector<Sheet> sheets;
   PdfInfo info;
@@ -99,6 +100,7 @@ void CalsToPdf(const Driver &driver, const CommandLine &line, const std::vector<
       sheet.page.resolution = Resolution{*line.dpi, 1};
     if (line.verify)
       sheet.coded_size = CheckedCodedSize(reader, sheet.page);
+    // The first sheet that names its drawing names the set.
     if (info.title.empty())
       info.title = Printable(TitleOf(reading.header));
     sheets.push_back(std::move(sheet));
@@ -111,7 +113,9 @@ void CalsToPdf(const Driver &driver, const CommandLine &line, const std::vector<
     page.height = sheet.page.height;
     page.dpi = DotsPerInch(sheet.page.resolution);
     page.layout = sheet.page.layout;
-    page.coded = [&driver, &sheet](const CodedPiece &piece) { CopyCodedAgain(driver, sheet, piece); };
+    page.coded = [&driver, &sheet](const CodedPiece &piece) {
+      CopyCodedAgain(driver, sheet, piece);
+    };
     pages.push_back(std::move(page));
   }
   WritePdf(pages, info, target.OpenBytes(), out);
