@@ -274,13 +274,19 @@ TEST_F(PdfOutput, TheDocumentInformationNamesTheDrawing) {
 
 // A page whose data does not give every row, anywhere in the set, is one
 // line naming the file and the row: nothing is written and the PDF that
-// was there stays. --no-verify copies such data as it is; a page without
-// any data fails even so.
+// was there stays. A page too large to decode is refused before decoding.
+// --no-verify copies such data as it is; a page without any data fails
+// even so.
 TEST_F(PdfOutput, ADamagedPageWritesNothing) {
   std::string sample = ReadBytes(std::string(RUZ_SAMPLES_DIR) + "/floor-plan-gdal.cal");
   WriteBytes(dir / "good.cal", sample);
   WriteBytes(dir / "cut.cal", sample.substr(0, 2048 + (sample.size() - 2048) / 2));
   WriteBytes(dir / "empty.cal", sample.substr(0, 2048));
+  // A few bytes that claim a page of a million rows of a million pixels.
+  std::string bomb = ReadBytes(dir / CalsOf(calstool_test::PatternedPage(16, 8), "bomb", 300));
+  bomb.replace(bomb.find("rpelcnt: 000016,000008"), 22, "rpelcnt: 999999,999999");
+  WriteBytes(dir / "bomb.cal", bomb);
+  std::filesystem::remove(dir / "bomb.pbm");
   WriteBytes(dir / "old.pdf", "precious");
   const std::vector<std::string> before = FilesIn(dir.path());
   struct Case {
@@ -294,6 +300,7 @@ TEST_F(PdfOutput, ADamagedPageWritesNothing) {
       {{"good.cal", "missing.cal"}, "missing.cal", ""},
       {{"empty.cal"}, "empty.cal", "no coded data"},
       {{"--no-verify", "good.cal", "empty.cal"}, "empty.cal", "no coded data"},
+      {{"good.cal", "bomb.cal"}, "bomb.cal", "--max-pixels"},
   };
   for (const Case &one : cases) {
     std::vector<std::string> line = {"convert"};

@@ -7,6 +7,7 @@
 #include "driver/tool_error.h"
 #include "formats/pdf_writer.h"
 #include "io/output_file.h"
+#include "raster/pixel_limit.h"
 #include "raster/row_copy.h"
 #include "text/printable.h"
 
@@ -98,8 +99,10 @@ void CalsToPdf(const Driver &driver, const CommandLine &line,
     Sheet sheet{name, reading.attributes, std::nullopt};
     if (line.dpi)
       sheet.page.resolution = Resolution{*line.dpi, 1};
-    if (line.verify)
+    if (line.verify) {
+      CheckPixelLimit(sheet.page.width, sheet.page.height, line.max_pixels, name);
       sheet.coded_size = CheckedCodedSize(reader, sheet.page);
+    }
     // The first sheet that names its drawing names the set.
     if (info.title.empty())
       info.title = Printable(TitleOf(reading.header));
