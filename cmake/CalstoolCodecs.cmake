@@ -28,8 +28,8 @@ if(TIFF_FOUND AND TIFF_LIBRARY MATCHES "\\.a$" AND NOT TIFF_LIBRARY MATCHES "\\.
   endif()
 endif()
 
-# qpdf's headers warn until their user says how far it has left qpdf's old
-# PointerHolder for std::shared_ptr: entirely.
+# qpdf's headers warn unless their user says how much of qpdf's old
+# PointerHolder it still needs: none, std::shared_ptr throughout.
 if(qpdf_FOUND)
   set_property(TARGET qpdf::libqpdf APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS
                POINTERHOLDER_TRANSITION=4)
