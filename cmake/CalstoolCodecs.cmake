@@ -27,3 +27,20 @@ if(TIFF_FOUND AND TIFF_LIBRARY MATCHES "\\.a$" AND NOT TIFF_LIBRARY MATCHES "\\.
     set_property(TARGET TIFF::TIFF APPEND PROPERTY INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)
   endif()
 endif()
+
+# qpdf's headers warn unless their user says how much of qpdf's old
+# PointerHolder it still needs: none, std::shared_ptr throughout.
+if(qpdf_FOUND)
+  set_property(TARGET qpdf::libqpdf APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS
+               POINTERHOLDER_TRANSITION=4)
+endif()
+
+# A static libqpdf for Windows draws the random numbers of its native crypto
+# from advapi32 (CryptGenRandom), which its CMake package leaves out; it
+# names the libjpeg and zlib it was built with.
+if(qpdf_FOUND AND WIN32)
+  get_target_property(ruz_qpdf_type qpdf::libqpdf TYPE)
+  if(ruz_qpdf_type STREQUAL "STATIC_LIBRARY")
+    set_property(TARGET qpdf::libqpdf APPEND PROPERTY INTERFACE_LINK_LIBRARIES advapi32)
+  endif()
+endif()

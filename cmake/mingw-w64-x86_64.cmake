@@ -13,8 +13,9 @@ set(CMAKE_CXX_COMPILER ${RUZ_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${RUZ_MINGW_TRIPLE}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${RUZ_MINGW_TRIPLE})
-# calstool's codecs, static libtiff and libpng, from the prefix that
-# scripts/windows-codecs builds (-DRUZ_WINDOWS_CODECS=PREFIX).
+# calstool's codecs, static libtiff, libpng and libqpdf (with its libjpeg),
+# from the prefix that scripts/windows-codecs builds
+# (-DRUZ_WINDOWS_CODECS=PREFIX).
 if(RUZ_WINDOWS_CODECS)
   list(PREPEND CMAKE_FIND_ROOT_PATH ${RUZ_WINDOWS_CODECS})
 endif()

@@ -159,6 +159,7 @@ inline Run RunShell(const std::filesystem::path &dir, const std::string &command
   return run;
 }
 
+#ifdef CALSTOOL_PATH
 // Runs calstool with these arguments in dir.
 inline Run RunTool(const std::filesystem::path &dir, const std::vector<std::string> &arguments) {
 #ifdef _WIN32
@@ -180,6 +181,7 @@ inline Run RunTool(const std::filesystem::path &dir, const std::vector<std::stri
   return RunShell(dir, command);
 #endif
 }
+#endif // CALSTOOL_PATH
 
 // A file of the source tree as calstool's argument: absolute, so that it
 // names the same file from the run's directory (on Windows, on the same

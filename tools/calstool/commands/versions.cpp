@@ -3,6 +3,7 @@
 #include "driver/driver.h"
 
 #include <png.h>
+#include <qpdf/QPDF.hh>
 #include <tiffio.h>
 
 #include <string>
@@ -23,6 +24,8 @@ std::string LibtiffVersion() {
 
 std::string LibpngVersion() { return png_get_libpng_ver(nullptr); }
 
+std::string LibqpdfVersion() { return QPDF::QPDFVersion(); }
+
 struct CodecLibrary {
   const char *name;
   std::string (*version)();
@@ -32,6 +35,7 @@ struct CodecLibrary {
 constexpr CodecLibrary kCodecLibraries[] = {
     {"libtiff", LibtiffVersion},
     {"libpng", LibpngVersion},
+    {"libqpdf", LibqpdfVersion},
 };
 
 } // namespace
