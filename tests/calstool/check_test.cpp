@@ -65,8 +65,8 @@ protected:
   // The coded bytes of the page's first rows, as ImageMagick writes them,
   // without the end-of-block code.
   std::size_t CodedBytesOfFirstRows(uint32_t rows) {
-    Peer("/usr/bin/convert page.pbm -crop " + std::to_string(kWidth) + "x" +
-         std::to_string(rows) + "+0+0 +repage CALS:part.cal");
+    Peer("/usr/bin/convert page.pbm -crop " + std::to_string(kWidth) + "x" + std::to_string(rows) +
+         "+0+0 +repage CALS:part.cal");
     return test_support::ReadBytes(dir / "part.cal").size() - kHeaderBytes - kEndOfBlockBytes;
   }
   // check --json of the paths: the file objects by name, then the summary.
@@ -108,7 +108,8 @@ TEST_F(Check, GoodFilesOfEveryWriterPass) {
     EXPECT_EQ(line["verdict"], name == "good/peers/gm.ct1" ? "warning" : "ok") << line.dump();
     EXPECT_TRUE(line["broken_row"].is_null());
     EXPECT_FALSE(line["width"].is_null());
-    EXPECT_EQ(line["file_bytes"].get<uint64_t>() - kHeaderBytes - line["coded_bytes"].get<uint64_t>(),
+    EXPECT_EQ(line["file_bytes"].get<uint64_t>() - kHeaderBytes -
+                  line["coded_bytes"].get<uint64_t>(),
               line["trailing_bytes"].get<uint64_t>());
   }
   EXPECT_EQ(found["good/padded.cal"]["trailing_bytes"], padded.size() - magick.size());
@@ -181,8 +182,8 @@ TEST_F(Check, LinesKeepTheInputsOrderWhateverTheWorkers) {
   std::filesystem::create_directories(dir / "b" / "inner");
   test_support::WriteBytes(dir / "b" / "a-large.cal", calstool_test::WhitePageCals(60000, 3000));
   for (int i = 0; i < 12; ++i)
-    test_support::WriteBytes(dir / "b" / "inner" / ("f" + std::to_string(i % 10) +
-                                                    std::to_string(i) + ".cals"),
+    test_support::WriteBytes(dir / "b" / "inner" /
+                                 ("f" + std::to_string(i % 10) + std::to_string(i) + ".cals"),
                              i % 4 == 0 ? magick.substr(0, 2500) : magick);
   test_support::WriteBytes(dir / "b" / "skipped.txt", magick);
   test_support::WriteBytes(dir / "first.cal", magick);
@@ -190,7 +191,8 @@ TEST_F(Check, LinesKeepTheInputsOrderWhateverTheWorkers) {
 
   std::vector<std::string> outputs;
   for (const char *jobs : {"1", "8"}) {
-    calstool_test::Run run = RunTool(dir.path(), {"check", "-j", jobs, "first.cal", "b", "last.bin"});
+    calstool_test::Run run =
+        RunTool(dir.path(), {"check", "-j", jobs, "first.cal", "b", "last.bin"});
     EXPECT_EQ(run.status, 1) << run.err;
     // All but the summary, whose time differs.
     outputs.push_back(run.out.substr(0, run.out.rfind("checked ")));
@@ -201,8 +203,8 @@ TEST_F(Check, LinesKeepTheInputsOrderWhateverTheWorkers) {
   for (std::string line; std::getline(lines, line);)
     files.push_back(line.substr(0, line.find(": ")));
   std::vector<std::string> expected{"first.cal", "b/a-large.cal"};
-  for (const char *name : {"f00", "f11", "f22", "f33", "f44", "f55", "f66", "f77", "f88", "f99",
-                           "f010", "f111"})
+  for (const char *name :
+       {"f00", "f11", "f22", "f33", "f44", "f55", "f66", "f77", "f88", "f99", "f010", "f111"})
     expected.push_back(std::string("b/inner/") + name + ".cals");
   std::sort(expected.begin() + 2, expected.end());
   expected.push_back("last.bin");

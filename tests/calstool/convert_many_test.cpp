@@ -43,10 +43,10 @@ protected:
       fs::copy_file(std::string(RUZ_SAMPLES_DIR) + "/" + sample, dir / "in" / "sub" / sample);
     calstool_test::WriteNetpbm(dir / "page.pbm", calstool_test::PatternedPage(211, 97, 4));
     ASSERT_EQ(RunTool(dir.path(), {"convert", "page.pbm", "in/page.cals"}).status, 0);
-    ASSERT_EQ(RunTool(dir.path(), {"convert", "--rotate", "90", "page.pbm",
-                                   "in/sub/deeper/turned.ct1"})
-                  .status,
-              0);
+    ASSERT_EQ(
+        RunTool(dir.path(), {"convert", "--rotate", "90", "page.pbm", "in/sub/deeper/turned.ct1"})
+            .status,
+        0);
     test_support::WriteBytes(dir / "in" / "notes.txt", "not a drawing");
   }
   test_support::TempDir dir;
@@ -85,8 +85,8 @@ TEST_F(ConvertMany, ABadFileFailsAloneAndKeepExistingTakesTheRunUpAgain) {
   fs::create_directories(dir / "out" / "sub");
   test_support::WriteBytes(dir / "out" / "sub" / "floor-plan-gdal.png", "kept as it is");
 
-  calstool_test::Run run = RunTool(
-      dir.path(), {"convert", "--to", "png", "--out-dir", "out", "--keep-existing", "in"});
+  calstool_test::Run run =
+      RunTool(dir.path(), {"convert", "--to", "png", "--out-dir", "out", "--keep-existing", "in"});
   EXPECT_EQ(run.status, 1);
   // One line for the bad file, as a single convert gives it.
   calstool_test::Run single = RunTool(dir.path(), {"convert", "in/cut.cal", "cut.png"});
@@ -115,8 +115,8 @@ TEST_F(ConvertMany, RastersBecomeCalsAndClashingOutputsAreRefused) {
   fs::copy_file(dir / "page.pbm", dir / "odd.name");
 
   // The output folder inside the input folder is not walked.
-  calstool_test::Run run = RunTool(dir.path(), {"convert", "--to", "cal", "--out-dir", "in/cals",
-                                                "-j", "2", "in", "odd.name"});
+  calstool_test::Run run = RunTool(
+      dir.path(), {"convert", "--to", "cal", "--out-dir", "in/cals", "-j", "2", "in", "odd.name"});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("in/sub/page.png: its output in/cals/sub/page.cal is already that of "
                          "in/sub/page.pbm"),
@@ -128,10 +128,11 @@ TEST_F(ConvertMany, RastersBecomeCalsAndClashingOutputsAreRefused) {
       << run.err;
   EXPECT_EQ(FilesUnder(dir / "in" / "cals"), std::vector<std::string>{"sub/page.cal"});
   ASSERT_EQ(RunTool(dir.path(), {"convert", "in/cals/sub/page.cal", "back.pbm"}).status, 0);
-  EXPECT_EQ(calstool_test::ReadNetpbm(dir / "back.pbm"), calstool_test::ReadNetpbm(dir / "page.pbm"));
+  EXPECT_EQ(calstool_test::ReadNetpbm(dir / "back.pbm"),
+            calstool_test::ReadNetpbm(dir / "page.pbm"));
 
-  run = RunTool(dir.path(), {"convert", "--to", "cal", "--out-dir", "in/cals", "--keep-existing",
-                             "in"});
+  run = RunTool(dir.path(),
+                {"convert", "--to", "cal", "--out-dir", "in/cals", "--keep-existing", "in"});
   EXPECT_EQ(FilesUnder(dir / "in" / "cals"), std::vector<std::string>{"sub/page.cal"}) << run.err;
 }
 
@@ -156,8 +157,8 @@ TEST_F(ConvertMany, AnInterruptedRunLeavesNoTemporaryFileAndEndsByTheSignal) {
     int quiet = ::open("/dev/null", O_WRONLY);
     ::dup2(quiet, 2);
     if (::chdir(dir.path().c_str()) == 0)
-      ::execl(CALSTOOL_PATH, CALSTOOL_PATH, "convert", "--to", "png", "--out-dir", "out", "-j",
-              "2", "in", static_cast<char *>(nullptr));
+      ::execl(CALSTOOL_PATH, CALSTOOL_PATH, "convert", "--to", "png", "--out-dir", "out", "-j", "2",
+              "in", static_cast<char *>(nullptr));
     ::_exit(127);
   }
   ASSERT_GT(child, 0);
@@ -206,8 +207,8 @@ TEST_F(ConvertMany, TheProgressLineIsShownOnATerminalOnly) {
     std::string convert = calstool_test::Quote(CALSTOOL_PATH) +
                           " convert --to png --out-dir out -j 1 " + options + " in";
     // script gives the run a pseudo-terminal and copies what it shows.
-    return calstool_test::RunShell(
-        dir.path(), "/usr/bin/script -qfec " + calstool_test::Quote(convert) + " /dev/null");
+    return calstool_test::RunShell(dir.path(), "/usr/bin/script -qfec " +
+                                                   calstool_test::Quote(convert) + " /dev/null");
   };
   calstool_test::Run shown = run("");
   EXPECT_EQ(shown.status, 0) << shown.out;
@@ -220,8 +221,8 @@ TEST_F(ConvertMany, TheProgressLineIsShownOnATerminalOnly) {
   calstool_test::Run quiet = run("--quiet");
   EXPECT_EQ(quiet.status, 0) << quiet.out;
   EXPECT_EQ(quiet.out.find("files/s"), std::string::npos) << quiet.out;
-  calstool_test::Run piped = RunTool(dir.path(), {"convert", "--to", "png", "--out-dir", "out2",
-                                                  "-j", "1", "in"});
+  calstool_test::Run piped =
+      RunTool(dir.path(), {"convert", "--to", "png", "--out-dir", "out2", "-j", "1", "in"});
   EXPECT_EQ(piped.status, 0);
   EXPECT_EQ(piped.err, "");
 }

@@ -63,8 +63,8 @@ const char *EndingOfKind(FileKind kind) {
   return "";
 }
 
-std::vector<OutputName> OutputNames(const std::vector<InputFile> &inputs, const std::string &out_dir,
-                                    FileKind kind) {
+std::vector<OutputName> OutputNames(const std::vector<InputFile> &inputs,
+                                    const std::string &out_dir, FileKind kind) {
   std::vector<OutputName> outputs(inputs.size());
   std::map<std::string, std::size_t> taken; // output name -> the input that has it
   const fs::path folder = fs::u8path(out_dir);
@@ -73,7 +73,8 @@ std::vector<OutputName> OutputNames(const std::vector<InputFile> &inputs, const 
     if (!input.failure.empty())
       continue;
     std::size_t slash = input.relative.rfind('/');
-    std::string leaf = slash == std::string::npos ? input.relative : input.relative.substr(slash + 1);
+    std::string leaf =
+        slash == std::string::npos ? input.relative : input.relative.substr(slash + 1);
     if (leaf.empty() || leaf == "." || leaf == "..") {
       outputs[i].failure = "has no file name to name its output by";
       continue;

@@ -21,8 +21,8 @@ struct OutputName {
 // name from two folders), the first in the run's order keeps it and the
 // others fail, so that no output is written twice; an output that would
 // be its own input fails too.
-std::vector<OutputName> OutputNames(const std::vector<InputFile> &inputs, const std::string &out_dir,
-                                    FileKind kind);
+std::vector<OutputName> OutputNames(const std::vector<InputFile> &inputs,
+                                    const std::string &out_dir, FileKind kind);
 
 // ".cal", ".tif", ".png", ".pbm" or ".pdf".
 const char *EndingOfKind(FileKind kind);

@@ -136,10 +136,11 @@ void PrintSummary(std::FILE *out, const CommandLine &line, const ManySummary &su
                   std::size_t total, double seconds) {
   uint64_t done = summary.converted + summary.skipped + summary.failed;
   std::string files = std::to_string(total) + (total == 1 ? " file" : " files");
-  std::string head = StopRequested() ? "interrupted after " + std::to_string(done) + " of " + files
-                                     : files;
-  std::fprintf(out, "%s to %s under %s: %llu converted, %llu skipped (there already), %llu "
-                    "failed; %.1f MB in %.1f s\n",
+  std::string head =
+      StopRequested() ? "interrupted after " + std::to_string(done) + " of " + files : files;
+  std::fprintf(out,
+               "%s to %s under %s: %llu converted, %llu skipped (there already), %llu "
+               "failed; %.1f MB in %.1f s\n",
                head.c_str(), KindLabel(line.to), Printable(line.out_dir).c_str(),
                static_cast<unsigned long long>(summary.converted),
                static_cast<unsigned long long>(summary.skipped),
