@@ -136,6 +136,19 @@ TEST_F(ConvertMany, RastersBecomeCalsAndClashingOutputsAreRefused) {
   EXPECT_EQ(FilesUnder(dir / "in" / "cals"), std::vector<std::string>{"sub/page.cal"}) << run.err;
 }
 
+TEST_F(ConvertMany, OptionsThatTheKindRulesOutAreACommandLineError) {
+  const std::vector<std::vector<std::string>> lines{
+      {"--to", "png", "--rotate", "90"}, {"--to", "tif", "--fit", "64x64"},
+      {"--to", "png", "--no-verify"}};
+  for (std::vector<std::string> arguments : lines) {
+    arguments.insert(arguments.begin(), "convert");
+    arguments.insert(arguments.end(), {"--out-dir", "out", "in"});
+    calstool_test::Run run = RunTool(dir.path(), arguments);
+    EXPECT_EQ(run.status, 2) << arguments[2] << " " << arguments[3] << ": " << run.err;
+    EXPECT_FALSE(fs::exists(dir / "out"));
+  }
+}
+
 TEST_F(ConvertMany, AnInterruptedRunLeavesNoTemporaryFileAndEndsByTheSignal) {
 #ifdef _WIN32
   GTEST_SKIP() << "no signals on Windows; a console Ctrl-C cannot be sent to a program "

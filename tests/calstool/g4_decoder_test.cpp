@@ -117,7 +117,9 @@ Page RunsPage(uint32_t width, uint32_t height, uint32_t seed) {
   std::vector<uint8_t> pixels(width), above(width, 0);
   for (uint32_t y = 0; y < height; ++y) {
     switch (below(8)) {
-    case 0: std::fill(pixels.begin(), pixels.end(), below(2)); break;
+    case 0:
+      std::fill(pixels.begin(), pixels.end(), below(2));
+      break;
     case 1:
       for (uint32_t x = 0; x < width; ++x)
         pixels[x] = static_cast<uint8_t>(below(2));

@@ -148,10 +148,22 @@ void PrintSummary(std::FILE *out, const CommandLine &line, const ManySummary &su
                static_cast<double>(summary.bytes) / 1e6, seconds);
 }
 
+// The options that --to alone rules out, refused before any file is
+// touched rather than failed once for every file.
+void RefuseOptionsOfOtherKinds(const CommandLine &line) {
+  if (line.rotate && line.to != FileKind::Cals)
+    throw UsageError("--rotate applies only with --to cal, writing CALS");
+  if (line.fit && line.to != FileKind::Png)
+    throw UsageError("--fit applies only with --to png");
+  if (!line.verify && line.to != FileKind::Pdf)
+    throw UsageError("--no-verify applies only with --to pdf");
+}
+
 } // namespace
 
 int RunConvertMany(const CommandLine &line, std::FILE *out, std::FILE *err) {
   const auto start = std::chrono::steady_clock::now();
+  RefuseOptionsOfOtherKinds(line);
   const Driver &driver = Driver::Get();
   if (!IsLocalName(line.out_dir))
     throw ToolError(line.out_dir, "--out-dir must be a local folder");
