@@ -36,9 +36,10 @@ std::string FindingReason(const HeaderFinding &finding) {
   return where + ": " + finding.text;
 }
 
+// reason may hold a name: it is shown through Printable.
 void Damage(CheckResult &result, const std::string &reason) {
   result.verdict = Verdict::Damaged;
-  result.reasons.push_back(reason);
+  result.reasons.push_back(Printable(reason));
 }
 
 // Decodes every row of the page, then looks at what follows them.
