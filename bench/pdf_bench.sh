@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # CALS to PDF: times calstool on a 300 dpi A1 drawing (7016 x 9933), dense
-# (cross-hatched all over) and plain, with the row check, without it
+# (as the archive benchmark's), hatched all over, and plain, with the row
+# check, without it
 # (--no-verify), and decoding the same page to PBM, against GDAL's
 # gdal_translate -of PDF (an independent converter from Debian's packages,
 # which decodes the page and codes it again), runs interleaved; prints the
 # ratios against their goals. Then the peak memory of a 600 dpi A0 drawing
-# and of the dense A1 to PDF, and of a PDF of 100 dense A4 pages against
-# one of 10.
+# and of the dense and hatched A1 to PDF, and of a PDF of 100 hatched A4
+# pages against one of 10.
 #   bench/pdf_bench.sh [BUILD_DIR] [ROUNDS]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -33,11 +34,16 @@ dir="$(mktemp -d)"
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
 
-# A drawing of the generator as CALS at 300 dpi; dense: cross-hatched all
-# over by lines 8 pixels apart one way and 12 the other.
-drawing_cals() { # WIDTH HEIGHT OUT.cal [dense]
-  "$build/bin/drawing_generator" "$1" "$2" drawing.pbm
-  if [ "${4:-}" = dense ]; then
+# A drawing of the generator as CALS at 300 dpi. dense: the generator's
+# densest archive drawing (bands of notes, a hatched area, scan speckle);
+# hatched: worst case, cross-hatched all over by lines 8 pixels apart one
+# way and 12 the other.
+drawing_cals() { # WIDTH HEIGHT OUT.cal [dense|hatched]
+  case "${4:-}" in
+    dense) "$build/bin/drawing_generator" "$1" "$2" drawing.pbm 1 10 ;;
+    *) "$build/bin/drawing_generator" "$1" "$2" drawing.pbm ;;
+  esac
+  if [ "${4:-}" = hatched ]; then
     /usr/bin/python3 - drawing.pbm <<'HATCH'
 import sys
 import numpy as np
@@ -66,9 +72,10 @@ time_run() { # KEY COMMAND...
 }
 
 drawing_cals 7016 9933 a1-dense.cal dense
+drawing_cals 7016 9933 a1-hatched.cal hatched
 drawing_cals 7016 9933 a1-drawing.cal
 for _ in $(seq "$rounds"); do
-  for page in a1-dense a1-drawing; do
+  for page in a1-dense a1-hatched a1-drawing; do
     time_run "$page checked" "$calstool" convert $page.cal checked.pdf
     time_run "$page unchecked" "$calstool" convert --no-verify $page.cal unchecked.pdf
     time_run "$page pbm" "$calstool" convert $page.cal decoded.pbm
@@ -76,7 +83,7 @@ for _ in $(seq "$rounds"); do
   done
 done
 echo "$rounds interleaved rounds each; a run's time in ms"
-for page in a1-dense a1-drawing; do
+for page in a1-dense a1-hatched a1-drawing; do
   echo "300 dpi A1 $page ($(stat -c %s $page.cal) bytes of CALS)"
   awk -v checked="${total[$page checked]}" -v unchecked="${total[$page unchecked]}" \
       -v pbm="${total[$page pbm]}" -v gdal="${total[$page gdal]}" -v rounds="$rounds" 'BEGIN {
@@ -97,10 +104,11 @@ peak() { # LABEL ARGUMENTS...: calstool convert's peak memory
 rm a0.pbm
 peak "600 dpi A0 drawing ($(stat -c %s a0.cal) bytes) to PDF (goal under 32 MiB)" a0.cal a0.pdf
 peak "dense 300 dpi A1 ($(stat -c %s a1-dense.cal) bytes) to PDF" a1-dense.cal a1.pdf
-drawing_cals 2480 3508 a4.cal dense
+peak "hatched 300 dpi A1 ($(stat -c %s a1-hatched.cal) bytes) to PDF" a1-hatched.cal a1.pdf
+drawing_cals 2480 3508 a4.cal hatched
 ten=() hundred=()
 for _ in $(seq 10); do ten+=(a4.cal); done
 for _ in $(seq 100); do hundred+=(a4.cal); done
-echo "dense A4 page: $(stat -c %s a4.cal) bytes"
-peak "10 dense A4 pages to PDF" "${ten[@]}" ten.pdf
-peak "100 dense A4 pages to PDF (goal: no more than 10)" "${hundred[@]}" hundred.pdf
+echo "hatched A4 page: $(stat -c %s a4.cal) bytes"
+peak "10 hatched A4 pages to PDF" "${ten[@]}" ten.pdf
+peak "100 hatched A4 pages to PDF (goal: no more than 10)" "${hundred[@]}" hundred.pdf

@@ -8,7 +8,6 @@
 #include "formats/pdf_writer.h"
 #include "io/output_file.h"
 #include "raster/pixel_limit.h"
-#include "raster/row_copy.h"
 #include "text/printable.h"
 
 #include <algorithm>
@@ -59,7 +58,8 @@ uint64_t CheckedCodedSize(CalsReader &reader, const PageAttributes &page) {
     return got;
   }};
   G4Decoder decoder(std::move(input), page.width, page.height, reader.name());
-  CopyRows(decoder, [](const uint8_t *) {});
+  for (uint32_t row = 0; row < page.height; ++row)
+    decoder.SkipRow();
   // The bytes after the last row (an end-of-block code, padding) go into
   // the PDF as well.
   std::vector<uint8_t> rest(64 * 1024);
