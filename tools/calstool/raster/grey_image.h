@@ -1,0 +1,27 @@
+// A small picture of grey levels held whole, such as a thumbnail: a byte
+// per pixel, 0 black to 255 white, rows top first.
+#pragma once
+
+#include "raster/layout.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace calstool {
+
+struct GreyImage {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint8_t> pixels; // width * height
+
+  const uint8_t *row(uint32_t y) const {
+    return pixels.data() + static_cast<std::size_t>(y) * width;
+  }
+};
+
+// The image as layout shows it: mirrored left to right first when the
+// layout says so, then turned counter-clockwise by its turn.
+GreyImage LaidOut(const GreyImage &image, const Layout &layout);
+
+} // namespace calstool
