@@ -5,7 +5,9 @@ namespace calstool {
 // Each pixel of the result is looked up where it comes from in the image:
 // (x, y) of the result is (sx, sy) of the mirrored image, and the mirror
 // then reads column width - 1 - sx.
-GreyImage LaidOut(const GreyImage &image, const Layout &layout) {
+GreyImage LaidOut(GreyImage image, const Layout &layout) {
+  if (!layout.mirrored && layout.turn == 0)
+    return image;
   bool quarter = layout.turn == 90 || layout.turn == 270;
   GreyImage out;
   out.width = quarter ? image.height : image.width;

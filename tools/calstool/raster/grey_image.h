@@ -21,7 +21,8 @@ struct GreyImage {
 };
 
 // The image as layout shows it: mirrored left to right first when the
-// layout says so, then turned counter-clockwise by its turn.
-GreyImage LaidOut(const GreyImage &image, const Layout &layout);
+// layout says so, then turned counter-clockwise by its turn. An image that
+// stays as it is comes back without a copy.
+GreyImage LaidOut(GreyImage image, const Layout &layout);
 
 } // namespace calstool
