@@ -25,6 +25,7 @@ inline const char *VerdictName(Verdict verdict) {
 
 struct CheckResult {
   std::string file; // the name as the run shows it
+  std::string path; // the name it is opened by, as found (file is it made printable)
   Verdict verdict = Verdict::Damaged;
   std::vector<std::string> reasons; // why it is not ok, one line each
   // What the driver and the header told; absent when the file could not

@@ -16,6 +16,7 @@ CodedBits::Window CodedBits::Fill(Window window) {
     int64_t bytes = (64 - window.held) / 8;
     window.bits |= word >> window.held;
     next_ += static_cast<std::size_t>(bytes);
+    taken_ += static_cast<uint64_t>(bytes);
     window.held += bytes * 8;
     return window;
   }
@@ -32,8 +33,25 @@ CodedBits::Window CodedBits::Fill(Window window) {
     }
     window.bits |= static_cast<uint64_t>(buffer_[next_++]) << (56 - window.held);
     window.held += 8;
+    ++taken_;
   }
   return window;
+}
+
+uint64_t CodedBits::Drain(bool &all_zero) {
+  uint64_t count = 0;
+  for (;;) {
+    for (std::size_t i = next_; i < end_; ++i)
+      all_zero = all_zero && buffer_[i] == 0;
+    count += end_ - next_;
+    taken_ += end_ - next_;
+    next_ = end_ = 0;
+    if (input_done_)
+      return count;
+    end_ = std::min(read_(buffer_.data(), buffer_.size()), buffer_.size());
+    if (end_ == 0)
+      input_done_ = true;
+  }
 }
 
 } // namespace calstool

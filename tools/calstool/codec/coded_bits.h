@@ -43,12 +43,20 @@ public:
   // data, after which the bits read as 0.
   Window Fill(Window window);
 
+  // The bytes of the data that have gone into windows so far: with a
+  // window's held bits, where in the data the decoding stands.
+  uint64_t bytes_taken() const { return taken_; }
+  // Reads the rest of the data past what the windows took; returns how many
+  // bytes it held, and sets all_zero to false when one of them is not 0.
+  uint64_t Drain(bool &all_zero);
+
 private:
   Read read_;
   std::vector<uint8_t> buffer_;
   std::size_t next_ = 0; // the first byte of buffer_ not yet in a window
   std::size_t end_ = 0;
   bool input_done_ = false;
+  uint64_t taken_ = 0;
 };
 
 } // namespace calstool

@@ -73,6 +73,80 @@ void G4Decoder::ReadRow(uint8_t *row) {
   ++next_row_;
 }
 
+// Where the decoding stands, in bits from the start of the data.
+uint64_t G4Decoder::BitsTaken() const {
+  return bits_.bytes_taken() * 8 - static_cast<uint64_t>(window_.held);
+}
+
+// Two end-of-line codes where a row would start.
+bool G4Decoder::AtEndOfBlock() {
+  constexpr uint32_t kEndOfBlock = (1u << kEndOfLineBits) | 1u;
+  return Peek(window_, 2 * kEndOfLineBits) == kEndOfBlock &&
+         window_.held >= 2 * kEndOfLineBits;
+}
+
+// True when the held bits from the byte after data_end (a bit position) on
+// are all 0: the bits left in data_end's own byte are the padding of the
+// last code.
+bool G4Decoder::OnlyZerosHeld(uint64_t data_end) {
+  Peek(window_, 1);
+  int64_t skip = static_cast<int64_t>((8 - data_end % 8) % 8);
+  if (window_.held <= skip)
+    return true;
+  uint64_t bits = window_.bits << skip;
+  int64_t held = window_.held - skip;
+  uint64_t mask = held >= 64 ? ~uint64_t{0} : ~(~uint64_t{0} >> held);
+  return (bits & mask) == 0;
+}
+
+// The data after the last row is, in a whole file, nothing or an
+// end-of-block code. Rows that decode after the last one, up to the end or
+// an end-of-block code, are rows the header does not count; anything else
+// is bytes that do not belong to the page. Each extra row takes at least a
+// bit, so the work stays in proportion to the data.
+CodedDataEnd G4Decoder::ReadToEnd() {
+  if (next_row_ < height_ || failed_)
+    throw ToolError(subject_, "the end of the coded data looked for before the last row");
+  CodedDataEnd end;
+  const uint64_t rows_end = BitsTaken();
+  uint64_t data_end = rows_end;
+  bool clean = true; // the bits from data_end on are all there is to count
+  if (AtEndOfBlock()) {
+    window_.Skip(2 * kEndOfLineBits);
+    end.end_of_block = true;
+    data_end = BitsTaken();
+  } else if (!OnlyZerosHeld(rows_end)) {
+    uint64_t extra = 0;
+    for (;;) {
+      try {
+        DecodeRow();
+      } catch (const ToolError &) {
+        clean = false;
+        break;
+      }
+      ++extra;
+      if (AtEndOfBlock()) {
+        window_.Skip(2 * kEndOfLineBits);
+        end.end_of_block = true;
+        break;
+      }
+      if (OnlyZerosHeld(BitsTaken()))
+        break;
+    }
+    if (clean) {
+      end.extra_rows = extra;
+      data_end = BitsTaken();
+    }
+  }
+  end.coded_bytes = (data_end + 7) / 8;
+  bool all_zero = clean && OnlyZerosHeld(data_end);
+  bits_.Drain(all_zero);
+  end.trailing_bytes = bits_.bytes_taken() - end.coded_bytes;
+  end.trailing_zero = all_zero;
+  failed_ = true; // nothing is left to read
+  return end;
+}
+
 void G4Decoder::Damaged(const char *reason) const {
   throw ToolError(subject_,
                   Detailed("the coded data is damaged or cut short at row " +

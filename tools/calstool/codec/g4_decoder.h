@@ -20,6 +20,20 @@ struct CodedInput {
   std::function<std::size_t(uint8_t *, std::size_t)> read;
 };
 
+// What follows a page's last row in its coded data.
+struct CodedDataEnd {
+  // The bytes up to the end of the coded data: the last row, or the
+  // end-of-block code when one follows it (or follows the extra rows).
+  uint64_t coded_bytes = 0;
+  bool end_of_block = false;
+  // Whole rows past the page's height before the end of the data: the
+  // header gives too few. 0 when what follows the last row does not decode
+  // to the end as rows; then it counts as trailing bytes.
+  uint64_t extra_rows = 0;
+  uint64_t trailing_bytes = 0; // after coded_bytes
+  bool trailing_zero = true;   // every trailing byte is 0
+};
+
 // The rows of a page decoded from its coded data as they are read. Memory
 // is a fixed input buffer and two rows of changing elements (the row above
 // and the row being decoded), whatever the amount of data. Data that is
@@ -37,8 +51,19 @@ public:
   // throws ToolError for every later call.
   void ReadRow(uint8_t *row) override;
 
+  // The rows read whole so far; after a failure, the index of the row that
+  // failed.
+  uint32_t rows_read() const { return next_row_; }
+  // Once every row has been read: looks at the rest of the data, reading it
+  // to its end. Throws ToolError before the last row, or what the input
+  // throws.
+  CodedDataEnd ReadToEnd();
+
 private:
   void DecodeRow();
+  uint64_t BitsTaken() const;
+  bool AtEndOfBlock();
+  bool OnlyZerosHeld(uint64_t data_end);
   uint32_t Peek(CodedBits::Window &window, int count);
   uint32_t ReadRun(CodedBits::Window &window, bool black, uint32_t room);
   [[noreturn]] void Damaged(const char *reason) const;

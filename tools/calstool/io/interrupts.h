@@ -5,6 +5,14 @@
 // On Windows a console control handler notes the interrupt, and the run
 // stops at the next write or before an output takes its name, removing its
 // temporary file on the way out.
+//
+// A run over many files stops in its own time instead: once it has called
+// StopCooperatively(), an interrupt is only noted. Its workers see it at
+// their next StopIfInterrupted() (every write of an output, and the check's
+// rows), drop the file they were on and remove its temporary file; the run
+// prints what it finished and its summary, then calls EndIfInterrupted().
+// A second interrupt while it winds down ends the process at once, as a
+// single convert ends.
 #pragma once
 
 #include <string>
@@ -15,8 +23,18 @@ namespace calstool {
 // A signal that the process was started with ignored (nohup) stays so.
 void InstallInterruptHandlers();
 
-// Throws ToolError about subject when an interrupt arrived that the run
-// must act on itself (Windows); never on POSIX, whose handler does all.
+// From now on the first interrupt is noted for the run to act on.
+void StopCooperatively();
+
+// True once an interrupt arrived that the run must act on itself.
+bool StopRequested();
+
+// Throws ToolError about subject when StopRequested().
 void StopIfInterrupted(const std::string &subject);
+
+// After a run stopped by an interrupt: ends the process as that interrupt
+// would have (POSIX: by its signal; Windows: as a console Ctrl-C does).
+// Returns when there was none.
+void EndIfInterrupted();
 
 } // namespace calstool

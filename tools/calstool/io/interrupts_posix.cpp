@@ -1,10 +1,13 @@
 #include "io/interrupts.h"
 #include "io/interrupts_posix.h"
 
+#include "driver/tool_error.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,7 +16,9 @@ namespace calstool {
 
 namespace {
 
-constexpr int kSlotCount = 64;
+// One slot for each output that may be written at once: a worker of the
+// largest -j writes one at a time, with room to spare.
+constexpr int kSlotCount = 1024 + 64;
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 struct Slot {
@@ -24,19 +29,41 @@ struct Slot {
 };
 
 Slot slots[kSlotCount];
+// Set by the handler before it reads any slot. A slot disarmed from then
+// on stays taken, so that no other output fills in its name while the
+// handler may be reading it.
+std::atomic<bool> removing{false};
+std::atomic<bool> cooperative{false};
+std::atomic<int> noted_signal{0}; // the interrupt the run acts on, or 0
 
-static_assert(std::atomic<bool>::is_always_lock_free, "the handler reads lock-free flags only");
+static_assert(std::atomic<bool>::is_always_lock_free, "the handler uses lock-free atomics only");
+static_assert(std::atomic<int>::is_always_lock_free, "the handler uses lock-free atomics only");
+
+[[noreturn]] void EndBySignal(int signal_number) {
+  // Raised again with its default action and unblocked (it is blocked while
+  // its handler runs), it ends the process.
+  std::signal(signal_number, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal_number);
+  std::raise(signal_number);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  _exit(128 + signal_number);
+}
 
 extern "C" void RemoveTemporaryFilesAndStop(int signal_number) {
+  if (cooperative.load()) {
+    int none = 0;
+    if (noted_signal.compare_exchange_strong(none, signal_number))
+      return;
+  }
   int saved = errno;
+  removing.store(true);
   for (Slot &slot : slots)
     if (slot.armed.load())
       ::unlinkat(slot.directory, slot.base, 0);
   errno = saved;
-  // The signal is blocked while its handler runs: raised again with its
-  // default action, it ends the process as soon as this returns.
-  std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);
+  EndBySignal(signal_number);
 }
 
 } // namespace
@@ -55,7 +82,22 @@ void InstallInterruptHandlers() {
   }
 }
 
-void StopIfInterrupted(const std::string &) {}
+void StopCooperatively() { cooperative.store(true); }
+
+bool StopRequested() { return noted_signal.load(std::memory_order_relaxed) != 0; }
+
+void StopIfInterrupted(const std::string &subject) {
+  if (StopRequested())
+    throw ToolError(subject, "interrupted");
+}
+
+void EndIfInterrupted() {
+  int signal_number = noted_signal.load();
+  if (signal_number == 0)
+    return;
+  std::fflush(nullptr);
+  EndBySignal(signal_number);
+}
 
 RemovedOnInterrupt::~RemovedOnInterrupt() { Disarm(); }
 
@@ -79,7 +121,8 @@ void RemovedOnInterrupt::Disarm() {
   if (slot_ < 0)
     return;
   slots[slot_].armed.store(false);
-  slots[slot_].taken.store(false);
+  if (!removing.load())
+    slots[slot_].taken.store(false);
   slot_ = -1;
 }
 

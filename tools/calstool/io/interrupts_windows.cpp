@@ -4,6 +4,7 @@
 #include "win32.h"
 
 #include <atomic>
+#include <cstdio>
 
 namespace calstool {
 
@@ -13,7 +14,8 @@ std::atomic<bool> interrupted{false};
 
 // Runs on a thread of its own: it cannot remove a file that the run holds
 // open, so it tells the run, which stops at its next check. Returning TRUE
-// keeps the process alive until then.
+// keeps the process alive until then, for a single convert and for a run
+// over many files alike.
 BOOL WINAPI NoteInterrupt(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
     return FALSE;
@@ -25,9 +27,22 @@ BOOL WINAPI NoteInterrupt(DWORD event) {
 
 void InstallInterruptHandlers() { SetConsoleCtrlHandler(NoteInterrupt, TRUE); }
 
+// Every interrupt is the run's to act on already.
+void StopCooperatively() {}
+
+bool StopRequested() { return interrupted.load(std::memory_order_relaxed); }
+
 void StopIfInterrupted(const std::string &subject) {
-  if (interrupted.load())
+  if (StopRequested())
     throw ToolError(subject, "interrupted");
+}
+
+// The status a console Ctrl-C ends a process with.
+void EndIfInterrupted() {
+  if (!StopRequested())
+    return;
+  std::fflush(nullptr);
+  ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
 
 } // namespace calstool

@@ -1,0 +1,136 @@
+#include "archive/file_check.h"
+
+#include "cals/cals_reader.h"
+#include "codec/g4_decoder.h"
+#include "commands/page_reading.h"
+#include "driver/tool_error.h"
+#include "io/interrupts.h"
+#include "io/names.h"
+#include "text/printable.h"
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace calstool {
+
+namespace {
+
+constexpr int32_t kGroup4 = 4;
+// How often the decoding looks for an interrupt, in rows.
+constexpr uint32_t kRowsBetweenStops = 256;
+
+// Zero bytes that take a file to the next multiple of the header's record
+// size are the padding some writers add, not bytes that do not belong.
+bool IsRecordPadding(uint64_t file_end, const CodedDataEnd &end) {
+  return end.trailing_zero && end.trailing_bytes < kRecordBytes && file_end % kRecordBytes == 0;
+}
+
+// "record 5: ..." for a warning, "error in record 5: ..." for what a strict
+// reader refuses.
+std::string FindingReason(const HeaderFinding &finding) {
+  std::string where =
+      finding.record < 0 ? std::string("the header") : "record " + std::to_string(finding.record);
+  if (finding.level == HeaderFinding::Level::Error)
+    return "error in " + where + ": " + finding.text;
+  return where + ": " + finding.text;
+}
+
+void Damage(CheckResult &result, const std::string &reason) {
+  result.verdict = Verdict::Damaged;
+  result.reasons.push_back(reason);
+}
+
+// Decodes every row of the page, then looks at what follows them.
+void CheckCodedData(CalsReader &reader, CheckResult &result) {
+  uint64_t bytes_read = 0;
+  CodedInput input{[&reader, &bytes_read](uint8_t *bytes, std::size_t size) {
+    std::size_t got = reader.Read(bytes, size);
+    bytes_read += got;
+    return got;
+  }};
+  const uint32_t width = *result.width;
+  const uint32_t height = *result.height;
+  std::optional<G4Decoder> decoder;
+  try {
+    decoder.emplace(std::move(input), width, height, reader.name());
+    std::vector<uint8_t> row(RowBytes(width));
+    for (uint32_t y = 0; y < height; ++y) {
+      if (y % kRowsBetweenStops == 0)
+        StopIfInterrupted(reader.name());
+      decoder->ReadRow(row.data());
+    }
+  } catch (const ToolError &failure) {
+    if (StopRequested())
+      throw;
+    result.coded_bytes = bytes_read;
+    result.broken_row = decoder ? decoder->rows_read() : 0;
+    Damage(result, WithCode(failure.problem(), failure.code()));
+    return;
+  }
+  CodedDataEnd end = decoder->ReadToEnd();
+  result.coded_bytes = end.coded_bytes;
+  result.trailing_bytes = end.trailing_bytes;
+  if (end.extra_rows > 0)
+    Damage(result, "the coded data holds " + std::to_string(end.extra_rows) +
+                       " rows more than the header's " + std::to_string(height));
+  uint64_t file_end = kHeaderBytes + end.coded_bytes + end.trailing_bytes;
+  if (end.trailing_bytes > 0 && !IsRecordPadding(file_end, end)) {
+    if (result.verdict == Verdict::Ok)
+      result.verdict = Verdict::Warning;
+    result.reasons.push_back(std::to_string(end.trailing_bytes) +
+                             " bytes follow the end of the coded data");
+  }
+}
+
+uint64_t LocalFileSize(const std::string &name) {
+  if (!IsLocalName(name))
+    return 0;
+  try {
+    std::error_code error;
+    uintmax_t size = std::filesystem::file_size(std::filesystem::u8path(LocalPath(name)), error);
+    return error ? 0 : static_cast<uint64_t>(size);
+  } catch (const ToolError &) {
+    return 0;
+  }
+}
+
+} // namespace
+
+CheckResult CheckFile(const Driver &driver, const std::string &name,
+                      std::optional<OrientationRule> rule) {
+  CheckResult result;
+  result.file = Printable(name);
+  result.path = name;
+  result.file_bytes = LocalFileSize(name);
+  result.verdict = Verdict::Ok;
+  try {
+    CalsReader reader(driver, name);
+    PageReading page = ReadPage(driver, reader, rule);
+    result.width = page.attributes.width;
+    result.height = page.attributes.height;
+    result.layout = page.attributes.layout;
+    result.density = page.attributes.resolution.numerator;
+    result.density_default = !page.header.density.has_value();
+    std::vector<std::string> findings;
+    for (const HeaderFinding &finding : page.header.findings)
+      findings.push_back(FindingReason(finding));
+    if (page.attributes.compression != kGroup4)
+      Damage(result, "the coded data is not Group 4 (compression code " +
+                         std::to_string(page.attributes.compression) + ")");
+    else
+      CheckCodedData(reader, result);
+    if (!findings.empty() && result.verdict == Verdict::Ok)
+      result.verdict = Verdict::Warning;
+    result.reasons.insert(result.reasons.end(), findings.begin(), findings.end());
+  } catch (const ToolError &failure) {
+    if (StopRequested())
+      throw;
+    Damage(result, WithCode(failure.problem(), failure.code()));
+  }
+  if (result.file_bytes == 0 && result.width)
+    result.file_bytes = kHeaderBytes + result.coded_bytes + result.trailing_bytes;
+  return result;
+}
+
+} // namespace calstool

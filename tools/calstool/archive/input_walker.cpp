@@ -1,0 +1,123 @@
+#include "archive/input_walker.h"
+
+#include "driver/tool_error.h"
+#include "io/names.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace calstool {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Utf8(const fs::path &path) {
+  auto text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+class Walker {
+public:
+  Walker(const WalkRules &rules, std::vector<InputFile> &inputs) : rules_(rules), inputs_(inputs) {
+    if (!rules.skipped_folder.empty()) {
+      std::error_code error;
+      skipped_ = fs::u8path(rules.skipped_folder);
+      skip_ = fs::is_directory(skipped_, error);
+    }
+  }
+
+  // The folder's files and folders, relative below the root walked.
+  void Walk(const fs::path &folder, const std::string &relative) {
+    std::error_code error;
+    if (skip_ && fs::equivalent(folder, skipped_, error))
+      return;
+    std::vector<fs::directory_entry> entries;
+    fs::directory_iterator it(folder, error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error))
+      entries.push_back(*it);
+    if (error) {
+      InputFile failed;
+      failed.name = Utf8(folder);
+      failed.relative = relative;
+      failed.failure = "cannot read the folder: " + error.message();
+      inputs_.push_back(std::move(failed));
+      return;
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const fs::directory_entry &a, const fs::directory_entry &b) {
+                return a.path().filename().u8string() < b.path().filename().u8string();
+              });
+    for (const fs::directory_entry &entry : entries) {
+      std::string leaf = Utf8(entry.path().filename());
+      std::string below = relative.empty() ? leaf : relative + "/" + leaf;
+      std::error_code kind_error;
+      if (entry.is_symlink(kind_error) && entry.is_directory(kind_error))
+        continue;
+      if (entry.is_directory(kind_error)) {
+        Walk(entry.path(), below);
+      } else if (rules_.wanted(leaf)) {
+        InputFile file;
+        file.name = Utf8(entry.path());
+        file.relative = below;
+        inputs_.push_back(std::move(file));
+      }
+    }
+  }
+
+private:
+  const WalkRules &rules_;
+  std::vector<InputFile> &inputs_;
+  fs::path skipped_;
+  bool skip_ = false;
+};
+
+bool IsLocalFolder(const std::string &name) {
+  if (!IsLocalName(name))
+    return false;
+  try {
+    std::error_code error;
+    return fs::is_directory(fs::u8path(LocalPath(name)), error);
+  } catch (const ToolError &) {
+    return false; // a file:// name that names no local path: its open tells
+  }
+}
+
+// The last part of a name: a local file's own name, or what follows the
+// last slash of a URL or routed name, its query and fragment left out.
+std::string BaseName(const std::string &name) {
+  std::string path = name;
+  if (IsLocalName(name)) {
+    try {
+      return Utf8(fs::u8path(LocalPath(name)).filename());
+    } catch (const ToolError &) {
+      // named nothing local: its open fails and tells why
+    }
+  } else if (IsUrl(name)) {
+    path = path.substr(0, path.find_first_of("?#"));
+  }
+  std::size_t slash = path.find_last_of("/\\:");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+std::vector<InputFile> WalkInputs(const std::vector<std::string> &paths, const WalkRules &rules) {
+  std::vector<InputFile> inputs;
+  Walker walker(rules, inputs);
+  for (const std::string &path : paths) {
+    if (IsLocalFolder(path)) {
+      walker.Walk(fs::u8path(LocalPath(path)), std::string());
+      continue;
+    }
+    InputFile file;
+    file.name = path;
+    file.relative = BaseName(path);
+    file.named = true;
+    inputs.push_back(std::move(file));
+  }
+  return inputs;
+}
+
+} // namespace calstool

@@ -1,0 +1,38 @@
+// The inputs of a run over many files: the files named, and the files of
+// the folders named, walked before the run starts so that its total is
+// known.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace calstool {
+
+struct InputFile {
+  std::string name; // the name to open: as given, or the folder's joined with the path in it
+  // Where an output goes under the output folder, with '/' between folders:
+  // the path below the folder walked, or a file's own name when it was
+  // named itself.
+  std::string relative;
+  bool named = false;  // named on the command line, not found in a folder
+  std::string failure; // a folder that could not be walked: the problem, about name
+};
+
+struct WalkRules {
+  // Whether a file found in a folder is taken, by its name.
+  std::function<bool(const std::string &name)> wanted;
+  // A folder that is never walked (the output folder, which may lie in an
+  // input folder); empty for none.
+  std::string skipped_folder;
+};
+
+// The inputs in the order the paths name them; the files of a folder, and
+// of each folder in it, in the byte order of their names, folders walked
+// where they fall. A name that is not a local folder is taken as a file,
+// whatever its ending; a folder that cannot be read is an InputFile with
+// its failure, and the walk goes on. Links to folders are not followed,
+// so that a loop cannot make the walk endless.
+std::vector<InputFile> WalkInputs(const std::vector<std::string> &paths, const WalkRules &rules);
+
+} // namespace calstool
