@@ -38,7 +38,8 @@ DEMO_PACKAGES=(build-essential cmake ninja-build pkg-config libcurl4-openssl-dev
 # independently, and Chromium shows the check's report page.
 NATIVE_PACKAGES=("${DEMO_PACKAGES[@]}" libgtest-dev libbenchmark-dev python3-pyftpdlib openssl
                  imagemagick graphicsmagick gdal-bin libtiff-tools time
-                 qpdf poppler-utils mupdf-tools python3-img2pdf python3-numpy chromium)
+                 qpdf poppler-utils mupdf-tools python3-img2pdf python3-numpy chromium
+                 chromium-driver python3-selenium)
 # The checking passes: clang's libFuzzer and sanitizer runtimes for the fuzz
 # targets (libclang-rt-dev names the version that goes with clang), and
 # valgrind for the end-to-end round trip.

@@ -102,7 +102,7 @@ std::string Head(const CheckSummary &summary) {
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       // Nothing from the network, nothing but the page's own images.
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-      "img-src 'self'; style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n"
+      "img-src 'self' data:; style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       "<link rel=\"icon\" href=\"data:,\">\n"
       "<title>calstool check: " + files + "</title>\n<style>" + kReportStyle +

@@ -49,7 +49,7 @@ std::string ReportWriter::WriteThumbnail(const Driver &driver, std::size_t index
     return std::string();
   std::string name = ThumbnailName(index);
   try {
-    CalsReader reader(driver, result.file);
+    CalsReader reader(driver, result.path);
     PageAttributes page = reader.attributes();
     if (result.layout)
       page.layout = *result.layout;
