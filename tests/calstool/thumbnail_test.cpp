@@ -63,6 +63,7 @@ TEST_F(Thumbnail, GreyIsTheAreaMeanOfTheUprightPage) {
       {203, 301, "0", "180,090", "64x64", "43x64"}, // stored mirrored
       {203, 301, "0", "090,090", "64x64", "64x43"}, // mirrored and turned
       {1000, 3, "0", "", "10x10", "10x1"},          // a sliver keeps a row
+      {301, 203, "90", "", "1x1", "1x1"},           // the whole page in one pixel
       {37, 23, "0", "", "240x240", "37x23"},        // a page inside the box keeps its size
       {480, 240, "0", "", "240x240", "240x120"},    // a whole-number scale: 2 x 2 pixels each
   };
