@@ -8,9 +8,10 @@ thumbnail scrolled into view until it has loaded, then ticks the filter.
 Prints one JSON object:
   console: the browser's console messages of level SEVERE or WARNING
   title: the page's title
-  cards: [{name, verdict, shown}] in page order, before the filter
+  cards: [{name, verdict, shown, image}] in page order, before the filter;
+    image is the src of the card's image, or null
   images: [{src, width, height}] every image on the page, at its natural size
-  filtered: [{name, verdict, shown}] with the filter ticked
+  filtered: the cards with the filter ticked
   count_text: what the page says it shows, with the filter ticked
   unfiltered: the names shown once the filter is unticked again
 """
@@ -25,14 +26,16 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 
 def cards(driver):
-    return [
-        {
+    found = []
+    for card in driver.find_elements(By.CLASS_NAME, "card"):
+        images = card.find_elements(By.TAG_NAME, "img")
+        found.append({
             "name": card.find_element(By.TAG_NAME, "h2").text,
             "verdict": card.find_element(By.CLASS_NAME, "verdict").text.lower(),
             "shown": card.is_displayed(),
-        }
-        for card in driver.find_elements(By.CLASS_NAME, "card")
-    ]
+            "image": images[0].get_attribute("src") if images else None,
+        })
+    return found
 
 
 def main():

@@ -6,6 +6,7 @@
 #include "commands/command_line.h"
 #include "driver/driver.h"
 
+#include <cstdint>
 #include <string>
 
 namespace calstool {
@@ -14,5 +15,14 @@ namespace calstool {
 // box. Memory stays flat whatever the page's size. Throws ToolError.
 void CalsToThumbnail(const Driver &driver, CalsReader &reader, const PageAttributes &page,
                      const FitBox &box, const std::string &out);
+
+// The same for a page whose coded data may break: the rows before the
+// break are drawn and the rest of the page is hatched in grey. Returns the
+// rows drawn, page.height for a whole page; writes nothing and returns 0
+// when not even the first row can be decoded. Throws ToolError when the
+// output fails.
+uint32_t CalsToPartialThumbnail(const Driver &driver, CalsReader &reader,
+                                const PageAttributes &page, const FitBox &box,
+                                const std::string &out);
 
 } // namespace calstool

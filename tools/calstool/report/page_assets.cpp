@@ -32,6 +32,7 @@ body.only-damaged .card:not(.damaged) { display: none; }
 .preview.none { flex-direction: column; gap: 4px; padding: 0 16px; text-align: center;
                 color: #6b7280; border: 2px dashed #9ca3af; box-sizing: border-box; }
 .preview.none strong { font-size: 1.1rem; }
+.partial { margin: 6px 0 0; font-size: .85rem; color: var(--damaged); }
 h2 { font-size: 1rem; margin: 10px 0 6px; font-family: ui-monospace, monospace; }
 .verdict { display: inline-block; margin: 0; padding: 2px 10px; border-radius: 999px;
            background: var(--verdict); color: #fff; font-weight: 700; font-size: .8rem;

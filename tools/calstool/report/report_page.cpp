@@ -56,12 +56,13 @@ std::string BytesText(const CheckResult &result) {
 }
 
 // The thumbnail at the size it was made, or a box of the same place that
-// says why there is none.
+// says why there is none. A page whose data breaks is drawn down to the
+// break and hatched below it.
 std::string Preview(const CheckResult &result, const std::string &thumbnail) {
   if (thumbnail.empty()) {
     const char *why = !result.width ? "the file cannot be read as a CALS page"
                       : result.verdict == Verdict::Damaged
-                          ? "its coded data cannot be decoded to the last row"
+                          ? "not one row of its coded data can be decoded"
                           : "the page could not be drawn";
     return std::string("<div class=\"preview none\"><strong>no preview</strong><span>") + why +
            "</span></div>";
@@ -70,9 +71,14 @@ std::string Preview(const CheckResult &result, const std::string &thumbnail) {
   ScaledSize shown =
       FitInBox(upright.width, upright.height, kReportThumbnailSide, kReportThumbnailSide);
   std::string name = HtmlText(thumbnail);
-  return "<a class=\"preview\" href=\"" + name + "\"><img src=\"" + name + "\" width=\"" +
-         std::to_string(shown.width) + "\" height=\"" + std::to_string(shown.height) +
-         "\" alt=\"\" loading=\"lazy\"></a>";
+  std::string preview = "<a class=\"preview\" href=\"" + name + "\"><img src=\"" + name +
+                        "\" width=\"" + std::to_string(shown.width) + "\" height=\"" +
+                        std::to_string(shown.height) + "\" alt=\"\" loading=\"lazy\"></a>";
+  if (result.broken_row && result.height && *result.broken_row < *result.height)
+    preview += Formatted("<p class=\"partial\">The first %u of %u rows as stored; the data "
+                         "breaks there, and the hatched part is lost.</p>",
+                         *result.broken_row, *result.height);
+  return preview;
 }
 
 std::string Card(const CheckResult &result, const std::string &thumbnail) {

@@ -40,8 +40,9 @@ ReportWriter::ReportWriter(std::string dir) : dir_(std::move(dir)) {
 }
 
 // The page is opened again by name; its layout is the one the check found,
-// so that the thumbnail shows the page as the card describes it. A file
-// that fails here (its data breaks, or it is not CALS at all) gets no
+// so that the thumbnail shows the page as the card describes it. A page
+// whose data breaks shows the rows before the break, the rest hatched. A
+// file that cannot be shown at all (not CALS, not one row decoded) gets no
 // thumbnail, and nothing of one is left behind.
 std::string ReportWriter::WriteThumbnail(const Driver &driver, std::size_t index,
                                          const CheckResult &result) {
@@ -53,8 +54,10 @@ std::string ReportWriter::WriteThumbnail(const Driver &driver, std::size_t index
     PageAttributes page = reader.attributes();
     if (result.layout)
       page.layout = *result.layout;
-    CalsToThumbnail(driver, reader, page,
-                    FitBox{kReportThumbnailSide, kReportThumbnailSide}, dir_ + "/" + name);
+    if (CalsToPartialThumbnail(driver, reader, page,
+                               FitBox{kReportThumbnailSide, kReportThumbnailSide},
+                               dir_ + "/" + name) == 0)
+      return std::string();
   } catch (const std::exception &) {
     return std::string();
   }
