@@ -88,19 +88,32 @@ TEST_F(Thumbnail, GreyIsTheAreaMeanOfTheUprightPage) {
   }
 }
 
-// A page whose data breaks gets a one-line error naming the file and
-// leaves no thumbnail, not even the rows before the break.
-TEST_F(Thumbnail, BrokenDataLeavesNoFile) {
+// A page whose data breaks, and a page over --max-pixels, each get a
+// one-line error naming the file and leave no thumbnail, not even the rows
+// before the break.
+TEST_F(Thumbnail, RefusedPagesLeaveNoFile) {
   WriteNetpbm(dir / "in.pbm", PatternedPage(301, 203));
   ToolOk({"convert", "in.pbm", "page.cal"});
   std::string data = test_support::ReadBytes(dir / "page.cal");
   test_support::WriteBytes(dir / "cut.cal", data.substr(0, 2048 + (data.size() - 2048) / 2));
-  calstool_test::Run run = RunTool(dir.path(), {"convert", "--fit=64x64", "cut.cal", "out.png"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err.rfind("calstool: cut.cal: ", 0), 0u) << run.err;
-  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
-  EXPECT_EQ(calstool_test::FilesIn(dir.path()),
-            (std::vector<std::string>{"cut.cal", "in.pbm", "page.cal"}));
+  struct Case {
+    std::vector<std::string> arguments;
+    const char *error; // how it starts
+    const char *says;
+  } cases[] = {
+      {{"convert", "--fit=64x64", "cut.cal", "out.png"}, "calstool: cut.cal: ", "row"},
+      {{"convert", "--fit=64x64", "--max-pixels=60000", "page.cal", "out.png"},
+       "calstool: page.cal: ", "--max-pixels"},
+  };
+  for (const Case &c : cases) {
+    calstool_test::Run run = RunTool(dir.path(), c.arguments);
+    EXPECT_EQ(run.status, 1) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(run.err.rfind(c.error, 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    EXPECT_EQ(calstool_test::FilesIn(dir.path()),
+              (std::vector<std::string>{"cut.cal", "in.pbm", "page.cal"}));
+  }
 }
 
 } // namespace

@@ -6,9 +6,9 @@
 #include "io/output_file.h"
 #include "raster/area_scaler.h"
 #include "raster/grey_image.h"
+#include "raster/pixel_limit.h"
 
 #include <algorithm>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -77,7 +77,8 @@ void WriteGreyPng(const Driver &driver, const GreyImage &image, const std::strin
 // mirrored and turned upright: no page-sized buffer, and the mirror and
 // turn cost nothing next to the decode.
 void CalsToThumbnail(const Driver &driver, CalsReader &reader, const PageAttributes &page,
-                     const FitBox &box, const std::string &out) {
+                     const FitBox &box, uint64_t max_pixels, const std::string &out) {
+  CheckPixelLimit(page.width, page.height, max_pixels, reader.name());
   uint32_t rows_drawn = 0;
   GreyImage stored =
       ScaledStoredPage(reader, page, StoredThumbnailSize(page, box), false, rows_drawn);
@@ -86,7 +87,8 @@ void CalsToThumbnail(const Driver &driver, CalsReader &reader, const PageAttribu
 
 uint32_t CalsToPartialThumbnail(const Driver &driver, CalsReader &reader,
                                 const PageAttributes &page, const FitBox &box,
-                                const std::string &out) {
+                                uint64_t max_pixels, const std::string &out) {
+  CheckPixelLimit(page.width, page.height, max_pixels, reader.name());
   uint32_t rows_drawn = 0;
   GreyImage stored =
       ScaledStoredPage(reader, page, StoredThumbnailSize(page, box), true, rows_drawn);

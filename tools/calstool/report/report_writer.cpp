@@ -5,6 +5,7 @@
 #include "driver/tool_error.h"
 #include "io/names.h"
 #include "io/output_file.h"
+#include "raster/pixel_limit.h"
 #include "report/report_page.h"
 
 #include <cstdio>
@@ -56,7 +57,7 @@ std::string ReportWriter::WriteThumbnail(const Driver &driver, std::size_t index
       page.layout = *result.layout;
     if (CalsToPartialThumbnail(driver, reader, page,
                                FitBox{kReportThumbnailSide, kReportThumbnailSide},
-                               dir_ + "/" + name) == 0)
+                               kDefaultMaxPixels, dir_ + "/" + name) == 0)
       return std::string();
   } catch (const std::exception &) {
     return std::string();
