@@ -1,8 +1,11 @@
 // Writes a PBM line drawing of any size, row by row: a frame, a grid, two
 // diagonals, concentric circles and a title block of short strokes. It
 // stands in for a real drawing where a test or benchmark needs a large page
-// without holding it in memory.
-//   drawing_generator WIDTH HEIGHT OUT.pbm
+// without holding it in memory. A seed moves the circles, the grid and the
+// title block, so that no two drawings of a set are alike; a density of 1
+// to 10 adds that many bands of notes (rows of lettering-like strokes)
+// across the sheet and hatched areas, for the dense drawings of an archive.
+//   drawing_generator WIDTH HEIGHT OUT.pbm [SEED [DENSITY]]
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -23,14 +26,20 @@ void Ink(std::vector<uint8_t> &row, long width, long from, long to) {
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: drawing_generator WIDTH HEIGHT OUT.pbm\n");
+  if (argc < 4 || argc > 6) {
+    std::fprintf(stderr, "usage: drawing_generator WIDTH HEIGHT OUT.pbm [SEED [DENSITY]]\n");
     return 2;
   }
   long width = std::atol(argv[1]);
   long height = std::atol(argv[2]);
+  unsigned long seed = argc > 4 ? std::strtoul(argv[4], nullptr, 10) : 0;
+  long density = argc > 5 ? std::atol(argv[5]) : 0;
   if (width <= 0 || height <= 0) {
     std::fprintf(stderr, "drawing_generator: width and height must be positive\n");
+    return 2;
+  }
+  if (density < 0 || density > 10) {
+    std::fprintf(stderr, "drawing_generator: density must be 0 to 10\n");
     return 2;
   }
   std::FILE *out = std::fopen(argv[3], "wb");
@@ -42,8 +51,20 @@ int main(int argc, char **argv) {
   long unit = std::max(8L, std::min(width, height) / 40);
   long pen = std::max(1L, unit / 12);
   long margin = unit;
-  double cx = width / 2.0;
-  double cy = height / 2.0;
+  // The seed's placements: fractions of the sheet from a small generator.
+  unsigned long state = seed * 2654435761UL + 1;
+  auto fraction = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>((state >> 33) % 1000) / 1000.0;
+  };
+  double cx = seed == 0 ? width / 2.0 : width * (0.25 + 0.5 * fraction());
+  double cy = seed == 0 ? height / 2.0 : height * (0.25 + 0.5 * fraction());
+  long grid_phase = seed == 0 ? 0 : static_cast<long>(fraction() * 4 * unit);
+  std::vector<long> note_tops;
+  for (long k = 0; k < density; ++k)
+    note_tops.push_back(margin + static_cast<long>(fraction() * (height - 2 * margin - 4 * unit)));
+  long hatch_left = static_cast<long>(fraction() * width / 2);
+  long hatch_top = static_cast<long>(fraction() * height / 2);
   std::vector<uint8_t> row(static_cast<std::size_t>((width + 7) / 8));
   for (long y = 0; y < height; ++y) {
     std::fill(row.begin(), row.end(), 0);
@@ -56,10 +77,10 @@ int main(int argc, char **argv) {
       Ink(row, width, margin, margin + 2 * pen - 1);
       Ink(row, width, width - margin - 2 * pen, width - margin - 1);
       // grid
-      if ((y - margin) % (4 * unit) < pen)
+      if ((y - margin + grid_phase) % (4 * unit) < pen)
         for (long x = margin; x < width - margin; x += 2 * pen)
           Ink(row, width, x, x);
-      for (long x = margin + 4 * unit; x < width - margin; x += 4 * unit)
+      for (long x = margin + 4 * unit - grid_phase; x < width - margin; x += 4 * unit)
         if ((y / pen) % 3 != 0)
           Ink(row, width, x, x + pen / 2);
       // diagonals
@@ -79,6 +100,16 @@ int main(int argc, char **argv) {
         Ink(row, width, static_cast<long>(cx - outer_dx), static_cast<long>(cx - inner_dx));
         Ink(row, width, static_cast<long>(cx + inner_dx), static_cast<long>(cx + outer_dx));
       }
+      // notes: bands of lettering across the sheet, and a hatched area
+      for (long top : note_tops)
+        if (y > top && y < top + 3 * unit && ((y - top) / pen) % 5 < 3)
+          for (long x = margin + unit; x < width - margin - unit; x += 3 * pen)
+            if (((x * 7 + y / (5 * pen) * 13 + top) / pen) % 5 != 0)
+              Ink(row, width, x, x + pen);
+      if (density > 0 && y > hatch_top && y < hatch_top + height / 3)
+        for (long x = hatch_left + (y - hatch_top) % (6 * pen); x < hatch_left + width / 3;
+             x += 6 * pen)
+          Ink(row, width, x, x + pen - 1);
       // title block: rows of short strokes like lettering
       long block_top = height - margin - 6 * unit;
       if (y > block_top && y < height - margin - unit && ((y - block_top) / pen) % 5 < 3)

@@ -193,6 +193,65 @@ TEST(G4Decoder, TakesDataWithAndWithoutTheEndOfBlock) {
   EXPECT_EQ(DecodeWithOurs(bare, 300, 40).rows, page.rows);
 }
 
+// What follows the last row: nothing, the end-of-block code, bytes that do
+// not belong (zeros told apart), or rows the height leaves out, which
+// count as rows only when they decode to the end of the data.
+TEST(G4Decoder, TellsWhatFollowsTheLastRow) {
+  Page page = RunsPage(300, 40, 7);
+  const std::vector<uint8_t> coded = EncodeWithLibtiff(page);
+  std::vector<uint8_t> bare(coded.begin(), coded.end() - 3);
+  auto with = [&coded](std::vector<uint8_t> tail) {
+    std::vector<uint8_t> data = coded;
+    data.insert(data.end(), tail.begin(), tail.end());
+    return data;
+  };
+  std::vector<uint8_t> cut(coded.begin(),
+                           coded.begin() + static_cast<std::ptrdiff_t>(coded.size() * 9 / 10));
+  struct Case {
+    const char *what;
+    std::vector<uint8_t> data;
+    uint32_t height;
+    bool end_of_block;
+    uint64_t extra_rows;
+    uint64_t trailing_bytes; // ~0 for "some"
+    bool trailing_zero;
+  };
+  const uint64_t kSome = ~uint64_t{0};
+  const Case cases[] = {
+      {"whole", coded, 40, true, 0, 0, true},
+      {"no end-of-block code", bare, 40, false, 0, 0, true},
+      {"zeros after", with({0, 0, 0}), 40, true, 0, 3, true},
+      {"text after", with({'x', 'y', 'z'}), 40, true, 0, 3, false},
+      {"ten rows more", coded, 30, true, 10, 0, true},
+      {"rows more, then cut", cut, 30, false, 0, kSome, false},
+  };
+  for (const Case &c : cases) {
+    for (std::size_t piece : {std::size_t{4096}, std::size_t{1}}) {
+      SCOPED_TRACE(std::string(c.what) + ", pieces of " + std::to_string(piece));
+      std::size_t next = 0;
+      CodedInput input{[&](uint8_t *out, std::size_t size) {
+        std::size_t count = std::min({size, piece, c.data.size() - next});
+        std::copy_n(c.data.begin() + static_cast<std::ptrdiff_t>(next), count, out);
+        next += count;
+        return count;
+      }};
+      G4Decoder decoder(input, 300, c.height, "test");
+      std::vector<uint8_t> row(RowBytes(300));
+      for (uint32_t y = 0; y < c.height; ++y)
+        decoder.ReadRow(row.data());
+      calstool::CodedDataEnd end = decoder.ReadToEnd();
+      EXPECT_EQ(end.end_of_block, c.end_of_block);
+      EXPECT_EQ(end.extra_rows, c.extra_rows);
+      EXPECT_EQ(end.trailing_zero, c.trailing_zero);
+      EXPECT_EQ(end.coded_bytes + end.trailing_bytes, c.data.size());
+      if (c.trailing_bytes == kSome)
+        EXPECT_GT(end.trailing_bytes, 0u);
+      else
+        EXPECT_EQ(end.trailing_bytes, c.trailing_bytes);
+    }
+  }
+}
+
 // The data cut at every length, single bytes and bits flipped, and
 // garbage: never later than libtiff, never a page from data short of rows.
 TEST(G4Decoder, DamagedDataStopsNoLaterThanLibtiff) {

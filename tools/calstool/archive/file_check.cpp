@@ -54,11 +54,10 @@ void CheckCodedData(CalsReader &reader, CheckResult &result) {
   std::optional<G4Decoder> decoder;
   try {
     decoder.emplace(std::move(input), width, height, reader.name());
-    std::vector<uint8_t> row(RowBytes(width));
     for (uint32_t y = 0; y < height; ++y) {
       if (y % kRowsBetweenStops == 0)
         StopIfInterrupted(reader.name());
-      decoder->ReadRow(row.data());
+      decoder->SkipRow();
     }
   } catch (const ToolError &failure) {
     if (StopRequested())
@@ -73,7 +72,8 @@ void CheckCodedData(CalsReader &reader, CheckResult &result) {
   result.trailing_bytes = end.trailing_bytes;
   if (end.extra_rows > 0)
     Damage(result, "the coded data holds " + std::to_string(end.extra_rows) +
-                       " rows more than the header's " + std::to_string(height));
+                       (end.extra_rows == 1 ? " row" : " rows") + " more than the header's " +
+                       std::to_string(height));
   uint64_t file_end = kHeaderBytes + end.coded_bytes + end.trailing_bytes;
   if (end.trailing_bytes > 0 && !IsRecordPadding(file_end, end)) {
     if (result.verdict == Verdict::Ok)

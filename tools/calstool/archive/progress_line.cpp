@@ -60,7 +60,8 @@ void ProgressLine::Update(uint64_t files_done, uint64_t coded_bytes) {
   double megabytes_per_second = seconds > 0 ? static_cast<double>(coded_bytes) / 1e6 / seconds : 0;
   std::string left = files_per_second > 0
                          ? ClockTime(static_cast<double>(total_ - std::min(files_done, total_)) /
-                                     files_per_second) + " left"
+                                     files_per_second) +
+                               " left"
                          : std::string("time left unknown");
   char text[256];
   int width = std::snprintf(text, sizeof text, "%llu/%llu files, %.1f files/s, %.1f MB/s, %s",

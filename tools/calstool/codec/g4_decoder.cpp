@@ -56,7 +56,7 @@ G4Decoder::G4Decoder(CodedInput input, uint32_t width, uint32_t height, std::str
   coding_.resize(room);
 }
 
-void G4Decoder::ReadRow(uint8_t *row) {
+void G4Decoder::SkipRow() {
   if (next_row_ >= height_)
     throw ToolError(subject_, "read past the last row");
   // The bits after a failure are no longer where a row starts: every row
@@ -66,11 +66,16 @@ void G4Decoder::ReadRow(uint8_t *row) {
   failed_ = true;
   DecodeRow();
   failed_ = false;
+  ++next_row_;
+}
+
+void G4Decoder::ReadRow(uint8_t *row) {
+  SkipRow();
+  // The row decoded is the reference for the next one now.
   std::memset(row, 0, RowBytes(width_));
   const uint32_t *changes = reference_.data();
   for (std::size_t k = 0; changes[k] < width_; k += 2)
     FillBlack(row, changes[k], changes[k + 1]);
-  ++next_row_;
 }
 
 // Where the decoding stands, in bits from the start of the data.

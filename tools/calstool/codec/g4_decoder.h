@@ -50,6 +50,9 @@ public:
   // Throws ToolError, or what the input throws; once it has thrown, it
   // throws ToolError for every later call.
   void ReadRow(uint8_t *row) override;
+  // Decodes the next row as ReadRow does, without making its pixels: the
+  // work follows the row's changes, not its width.
+  void SkipRow();
 
   // The rows read whole so far; after a failure, the index of the row that
   // failed.

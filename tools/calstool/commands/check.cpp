@@ -63,8 +63,8 @@ Json JsonOf(const CheckResult &result) {
       {"width", OrNull(result.width)},
       {"height", OrNull(result.height)},
       {"density", opened ? Json(result.density) : Json(nullptr)},
-      {"density_source", opened ? Json(result.density_default ? "default" : "header")
-                                : Json(nullptr)},
+      {"density_source",
+       opened ? Json(result.density_default ? "default" : "header") : Json(nullptr)},
       {"layout", layout},
       {"file_bytes", result.file_bytes},
       {"coded_bytes", result.coded_bytes},
@@ -85,21 +85,25 @@ void Count(CheckSummary &summary, const CheckResult &result) {
 
 void PrintSummary(std::FILE *out, bool json, const CheckSummary &summary, std::size_t total) {
   if (json) {
-    Json object = {{"files", summary.files},   {"ok", summary.ok},
-                   {"warnings", summary.warnings}, {"damaged", summary.damaged},
-                   {"bytes", summary.bytes},   {"seconds", summary.seconds},
+    Json object = {{"files", summary.files},
+                   {"ok", summary.ok},
+                   {"warnings", summary.warnings},
+                   {"damaged", summary.damaged},
+                   {"bytes", summary.bytes},
+                   {"seconds", summary.seconds},
                    {"interrupted", summary.interrupted}};
     std::fprintf(out, "%s\n", JsonLine(Json{{"summary", object}}).c_str());
     return;
   }
-  std::string files = summary.interrupted ? "interrupted: checked " + std::to_string(summary.files) +
-                                                " of " + std::to_string(total) + " files"
-                                          : "checked " + std::to_string(summary.files) +
-                                                (summary.files == 1 ? " file" : " files");
-  std::fprintf(out, "%s: %llu ok, %llu warning%s, %llu damaged; %.1f MB in %.1f s\n",
-               files.c_str(), static_cast<unsigned long long>(summary.ok),
-               static_cast<unsigned long long>(summary.warnings),
-               summary.warnings == 1 ? "" : "s", static_cast<unsigned long long>(summary.damaged),
+  std::string files =
+      summary.interrupted
+          ? "interrupted: checked " + std::to_string(summary.files) + " of " +
+                std::to_string(total) + " files"
+          : "checked " + std::to_string(summary.files) + (summary.files == 1 ? " file" : " files");
+  std::fprintf(out, "%s: %llu ok, %llu warning%s, %llu damaged; %.1f MB in %.1f s\n", files.c_str(),
+               static_cast<unsigned long long>(summary.ok),
+               static_cast<unsigned long long>(summary.warnings), summary.warnings == 1 ? "" : "s",
+               static_cast<unsigned long long>(summary.damaged),
                static_cast<double>(summary.bytes) / 1e6, summary.seconds);
 }
 

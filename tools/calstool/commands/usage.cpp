@@ -151,6 +151,15 @@ Many files:
   -j, --jobs=N       convert N files at once (default: one per core)
   -q, --quiet        show no progress line
 
+With --out-dir, a folder is walked for CALS files (for --to=cal: for PNG,
+PBM, TIFF and PDF files), and a file named itself is taken whatever its
+ending. IN/a/b.cal becomes DIR/a/b.png; a file named itself goes to DIR under
+its own name. When two inputs would give the same output, the first keeps
+it and the others fail. Each page of a PDF becomes DIR/NAME-001.cal and so
+on. A file that fails gets one line and the others go on; the exit status
+is 1 when any failed. Ctrl-C stops the run after the files being written,
+whose temporary files are removed, and prints the summary.
+
 OUT is written under a temporary name beside it and takes its own name only
 when the whole conversion succeeded: a failed conversion leaves no OUT behind
 and does not harm a file that was already there.
@@ -179,6 +188,13 @@ Options:
   -j, --jobs=N       check N files at once (default: one per core)
   -q, --quiet        show no progress line
   -h, --help         show this help and exit
+
+The JSON objects give the file, verdict, reasons, width, height, density,
+layout, the file's bytes, its coded bytes, the bytes after them, and the
+row where the data breaks (counted from 0), then a summary object. Zero
+bytes that fill the file up to a whole 128-byte record are padding, not
+bytes after the data. Ctrl-C stops the run and prints the summary of the
+files checked.
 
 Exit status: 0 when no file is damaged, 1 when one is, 2 for a command line
 that cannot be carried out.

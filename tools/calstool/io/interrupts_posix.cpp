@@ -1,5 +1,5 @@
-#include "io/interrupts.h"
 #include "io/interrupts_posix.h"
+#include "io/interrupts.h"
 
 #include "driver/tool_error.h"
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -22,8 +23,10 @@ namespace {
 constexpr int kMostLinkHops = 40; // as the kernel's own limit
 constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+// The system's words for error; safe on many threads at once, as
+// strerror's buffer is not everywhere.
 std::string ErrorWords(int error) {
-  std::string words = std::strerror(error);
+  std::string words = std::generic_category().message(error);
   if (!words.empty())
     words[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(words[0])));
   return words;
