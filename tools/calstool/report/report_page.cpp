@@ -33,11 +33,13 @@ ScaledSize UprightSize(const CheckResult &result) {
 
 std::string SizeText(const CheckResult &result) {
   ScaledSize size = UprightSize(result);
+  if (result.density <= 0)
+    return Formatted("%u &times; %u pixels", size.width, size.height);
   double inches = 1.0 / result.density;
   return Formatted("%u &times; %u pixels<br>%.2f &times; %.2f in, %.0f &times; %.0f mm at %d dpi%s",
                    size.width, size.height, size.width * inches, size.height * inches,
                    size.width * inches * 25.4, size.height * inches * 25.4, result.density,
-                   result.density_default ? " (assumed: no density record)" : "");
+                   result.density_default ? " (assumed: no usable density record)" : "");
 }
 
 std::string LayoutText(const Layout &layout) {

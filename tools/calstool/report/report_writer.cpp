@@ -22,7 +22,8 @@ constexpr const char kThumbnailFolder[] = "thumbnails";
 // folder follows the page.
 std::string ThumbnailName(std::size_t index) {
   char name[64];
-  std::snprintf(name, sizeof name, "%s/%05zu.png", kThumbnailFolder, index);
+  std::snprintf(name, sizeof name, "%s/%05llu.png", kThumbnailFolder,
+                static_cast<unsigned long long>(index));
   return name;
 }
 
