@@ -42,11 +42,12 @@ std::string SizeText(const CheckResult &result) {
                    result.density_default ? " (assumed: no usable density record)" : "");
 }
 
+// How the stored raster is shown upright.
 std::string LayoutText(const Layout &layout) {
   if (layout.turn == 0)
-    return layout.mirrored ? "mirrored" : "as stored";
-  return Formatted("%sturned %d&deg; counter-clockwise", layout.mirrored ? "mirrored, then " : "",
-                   layout.turn);
+    return layout.mirrored ? "shown mirrored" : "upright as stored";
+  return Formatted("shown %sturned %d&deg; counter-clockwise",
+                   layout.mirrored ? "mirrored, then " : "", layout.turn);
 }
 
 std::string BytesText(const CheckResult &result) {
@@ -72,10 +73,9 @@ std::string Preview(const CheckResult &result, const std::string &thumbnail) {
   ScaledSize upright = UprightSize(result);
   ScaledSize shown =
       FitInBox(upright.width, upright.height, kReportThumbnailSide, kReportThumbnailSide);
-  std::string name = HtmlText(thumbnail);
-  std::string preview = "<a class=\"preview\" href=\"" + name + "\"><img src=\"" + name +
+  std::string preview = "<div class=\"preview\"><img src=\"" + HtmlText(thumbnail) +
                         "\" width=\"" + std::to_string(shown.width) + "\" height=\"" +
-                        std::to_string(shown.height) + "\" alt=\"\" loading=\"lazy\"></a>";
+                        std::to_string(shown.height) + "\" alt=\"\" loading=\"lazy\"></div>";
   if (result.broken_row && result.height && *result.broken_row < *result.height)
     preview += Formatted("<p class=\"partial\">The first %u of %u rows as stored; the data "
                          "breaks there, and the hatched part is lost.</p>",
