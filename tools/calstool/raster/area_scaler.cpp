@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace calstool {
 
@@ -53,18 +53,16 @@ ScaledSize FitInBox(uint32_t width, uint32_t height, uint32_t box_width, uint32_
   return ScaledSize{rounded_share(width, box_height, height), box_height};
 }
 
-AreaScaler::AreaScaler(uint32_t width, uint32_t height, uint32_t out_width, uint32_t out_height)
-    : width_(width), height_(height), sums_(out_width), current_(out_width),
-      next_(out_width) {
+AreaScaler::AreaScaler(uint32_t width, uint32_t height, uint32_t out_width, uint32_t out_height,
+                       std::function<void(const uint8_t *)> emit)
+    : width_(width), height_(height), out_height_(out_height), emit_(std::move(emit)),
+      sums_(out_width), current_(out_width), next_(out_width), grey_(out_width) {
   if (out_width == 0 || out_height == 0 || out_width > width || out_height > height)
     throw std::invalid_argument("an area scaler only makes a page smaller");
   // A pixel's grey is 255 x its ink over its area, at most width x height:
   // held below 2^56 (CALS sides are at most 6 digits), it fits 64 bits.
   if (static_cast<uint64_t>(width) * height >= (uint64_t(1) << 56))
     throw std::invalid_argument("a page too large to scale");
-  image_.width = out_width;
-  image_.height = out_height;
-  image_.pixels.reserve(static_cast<std::size_t>(out_width) * out_height);
   // Column j spans parts j * width to (j + 1) * width; page pixel i spans
   // i * out_width to (i + 1) * out_width. An output pixel is at least one
   // page pixel wide, so first <= end.
@@ -85,7 +83,7 @@ AreaScaler::AreaScaler(uint32_t width, uint32_t height, uint32_t out_width, uint
 // Each column's ink in parts: whole pixels count out_width parts each, the
 // two it shares by their share. A sum is at most width.
 void AreaScaler::SumColumns(const uint8_t *row) {
-  auto whole = image_.width;
+  auto whole = static_cast<uint32_t>(columns_.size());
   for (std::size_t j = 0; j < columns_.size(); ++j) {
     const Column &column = columns_[j];
     uint32_t sum = InkBetween(row, column.first, column.end) * whole;
@@ -106,9 +104,10 @@ void AreaScaler::AddSums(std::vector<uint64_t> &to, uint64_t weight) const {
 // share of that, rounded to the nearest level.
 void AreaScaler::EmitRow(const std::vector<uint64_t> &ink) {
   uint64_t area = static_cast<uint64_t>(width_) * height_;
-  for (uint64_t covered : ink)
-    image_.pixels.push_back(static_cast<uint8_t>(255 - (255 * covered + area / 2) / area));
+  for (std::size_t j = 0; j < ink.size(); ++j)
+    grey_[j] = static_cast<uint8_t>(255 - (255 * ink[j] + area / 2) / area);
   ++rows_done_;
+  emit_(grey_.data());
 }
 
 // Page row y spans parts y * out_height to (y + 1) * out_height; output row
@@ -117,7 +116,7 @@ void AreaScaler::EmitRow(const std::vector<uint64_t> &ink) {
 void AreaScaler::AddRow(const uint8_t *row) {
   if (rows_added_ >= height_)
     throw std::logic_error("more rows than the page has");
-  uint64_t out_height = image_.height;
+  uint64_t out_height = out_height_;
   uint64_t top = static_cast<uint64_t>(rows_added_) * out_height;
   uint64_t bottom = top + out_height;
   uint64_t border = static_cast<uint64_t>(rows_done_ + 1) * height_;
@@ -136,10 +135,9 @@ void AreaScaler::AddRow(const uint8_t *row) {
   }
 }
 
-GreyImage AreaScaler::Finish() {
-  if (rows_added_ != height_ || rows_done_ != image_.height)
+void AreaScaler::Finish() const {
+  if (rows_added_ != height_ || rows_done_ != out_height_)
     throw std::logic_error("the page's rows have not all been added");
-  return std::move(image_);
 }
 
 } // namespace calstool

@@ -1,13 +1,13 @@
 // Scaling a bilevel page down to grey by area: each output pixel is the
 // mean of the page pixels it covers, weighed by how much of each it covers,
 // so that a line thinner than an output pixel shows as grey instead of
-// vanishing. The page's rows come in one at a time and only two rows of
-// sums are held, whatever the page's size.
+// vanishing. The page's rows come in one at a time, each grey row goes out
+// as soon as it is complete, and only two rows of sums are held, whatever
+// the page's size.
 #pragma once
 
-#include "raster/grey_image.h"
-
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace calstool {
@@ -28,13 +28,16 @@ class AreaScaler {
 public:
   // A page of width x height pixels scaled to out_width x out_height, each
   // 1 to the page's side; each axis maps the page's whole length onto the
-  // output's.
-  AreaScaler(uint32_t width, uint32_t height, uint32_t out_width, uint32_t out_height);
+  // output's. Each grey row, top first, goes to emit: out_width bytes, 0
+  // black to 255 white, valid during the call.
+  AreaScaler(uint32_t width, uint32_t height, uint32_t out_width, uint32_t out_height,
+             std::function<void(const uint8_t *)> emit);
 
-  // The page's next row, packed as raster/raster.h has it.
+  // The page's next row, packed as raster/raster.h has it. Throws what
+  // emit throws.
   void AddRow(const uint8_t *row);
-  // The grey picture, once every row has been added.
-  GreyImage Finish();
+  // Checks that every row came in and every grey row went out.
+  void Finish() const;
 
 private:
   // Where output column j takes its ink from: the page's pixels first to
@@ -53,6 +56,8 @@ private:
 
   uint32_t width_;
   uint32_t height_;
+  uint32_t out_height_;
+  std::function<void(const uint8_t *)> emit_;
   // Lengths are counted in parts of a pixel so that every boundary falls on
   // a whole number: along a row a page pixel is out_width parts and an
   // output pixel width parts; down the page a row is out_height parts and
@@ -61,9 +66,9 @@ private:
   std::vector<uint32_t> sums_;    // the ink of the row being added, per column
   std::vector<uint64_t> current_; // the ink of the output row being filled
   std::vector<uint64_t> next_;    // what the row below it has had so far
+  std::vector<uint8_t> grey_;     // the row going out
   uint32_t rows_added_ = 0;
   uint32_t rows_done_ = 0; // output rows finished
-  GreyImage image_;
 };
 
 } // namespace calstool

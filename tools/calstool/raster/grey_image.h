@@ -1,5 +1,5 @@
-// A small picture of grey levels held whole, such as a thumbnail: a byte
-// per pixel, 0 black to 255 white, rows top first.
+// A small picture of grey levels held whole, such as a thumbnail that must
+// be turned: a byte per pixel, 0 black to 255 white, rows top first.
 #pragma once
 
 #include "raster/layout.h"
@@ -20,9 +20,10 @@ struct GreyImage {
   }
 };
 
-// The image as layout shows it: mirrored left to right first when the
-// layout says so, then turned counter-clockwise by its turn. An image that
-// stays as it is comes back without a copy.
-GreyImage LaidOut(GreyImage image, const Layout &layout);
+// The image as layout shows it (mirrored left to right first when the
+// layout says so, then turned counter-clockwise by its turn), a row at a
+// time: row y of the result, into row. The result is image's size with its
+// sides swapped for a quarter turn.
+void LaidOutRow(const GreyImage &image, const Layout &layout, uint32_t y, uint8_t *row);
 
 } // namespace calstool
