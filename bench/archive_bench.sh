@@ -31,15 +31,20 @@ drawings="$root/build/archive-bench/drawings"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# The drawings, made once: seed i, a density of 4 to 10 notes.
-if [ "$(find "$drawings" -name '*.cal' 2>/dev/null | wc -l)" -ne "$count" ]; then
+# The drawings, made once for each version of the generator: seed i, a
+# density of 4 to 10.
+stamp="$(sha1sum "$root/tests/calstool/drawing_generator.cpp" | cut -c1-40)"
+if [ "$(cat "$drawings/.made-by" 2>/dev/null)" != "$stamp" ]; then
   echo "making $count drawings in $drawings ..."
   rm -rf "$drawings"
   mkdir -p "$drawings"
   seq -w 1 "$count" | xargs -P "$cores" -I{} sh -c '
     pbm="$3/{}.pbm"
     "$1" 9933 7016 "$pbm" {} $(( 4 + 1{} % 7 )) && "$2" convert "$pbm" "$4/sheet-{}.cal"
-    rm -f "$pbm"' sh "$generator" "$calstool" "$work" "$drawings"
+    status=$?
+    rm -f "$pbm"
+    exit $status' sh "$generator" "$calstool" "$work" "$drawings"
+  echo "$stamp" >"$drawings/.made-by"
 fi
 megabytes="$(du -sm "$drawings" | cut -f1)"
 
@@ -50,23 +55,42 @@ seconds() { # COMMAND...: its wall time in seconds, its output dropped
   end="$(date +%s%N)"
   awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 }'
 }
+cpu_seconds() { # COMMAND...: the processor time (user and system) it took
+  /usr/bin/time -f '%U %S' -o "$work/cpu" "$@" >/dev/null 2>&1 || true
+  awk '{ printf "%.2f", $1 + $2 }' "$work/cpu"
+}
 peak_kib() { # COMMAND...: its peak resident memory in KiB
   /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null 2>&1 || true
   tail -1 "$work/peak"
 }
 
-echo "$count drawings of 9933 x 7016 pixels, $megabytes MB of CALS, $cores cores"
+echo "$count drawings of 9933 x 7016 pixels, $megabytes MB of CALS, $cores cores" \
+  "(load average $(cut -d' ' -f1 /proc/loadavg) before the runs)"
 
-# Check: one worker, then one per core, warm caches for both.
+# Check: one worker, then one per core, warm caches for both; the best of
+# three rounds each, taken in turn, so that a moment of load from elsewhere
+# on the machine counts less.
+best() { # CURRENT NEW: the smaller
+  awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'
+}
 "$calstool" check --quiet "$drawings" >/dev/null
-one="$(seconds "$calstool" check --quiet -j 1 "$drawings")"
-all="$(seconds "$calstool" check --quiet -j "$cores" "$drawings")"
+one=""
+all=""
+for _ in 1 2 3; do
+  one="$(best "$one" "$(seconds "$calstool" check --quiet -j 1 "$drawings")")"
+  all="$(best "$all" "$(seconds "$calstool" check --quiet -j "$cores" "$drawings")")"
+done
 awk -v one="$one" -v all="$all" -v n="$count" -v cores="$cores" 'BEGIN {
   single = n / one; multi = n / all
   printf "check -j 1: %.2f s, %.1f files/s; check -j %d: %.2f s, %.1f files/s\n", \
          one, single, cores, all, multi
   printf "  all cores at %.2f x cores x the single rate (goal at least 0.7)\n", \
          multi / (cores * single) }'
+
+# The processor time of both: the work does not grow with the workers, so a
+# rate on all cores short of the goal means cores taken by other work.
+echo "  processor time: -j 1 $(cpu_seconds "$calstool" check --quiet -j 1 "$drawings") s," \
+  "-j $cores $(cpu_seconds "$calstool" check --quiet -j "$cores" "$drawings") s"
 
 # Convert to PNG: calstool's workers against GDAL's processes.
 ours="$(seconds "$calstool" convert --quiet --to png --out-dir "$work/ours" -j "$cores" "$drawings")"

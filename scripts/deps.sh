@@ -31,14 +31,15 @@ DEMO_PACKAGES=(build-essential cmake ninja-build pkg-config libcurl4-openssl-dev
 # Packages every native build with its tests and benchmark needs.
 # ImageMagick, GraphicsMagick and GDAL are the independent CALS readers and
 # writers that calstool's tests and benchmark compare with, libtiff's tools
-# read back the TIFFs it writes, GNU time measures its peak memory; the URL
+# read back the TIFFs it writes, GNU time measures its peak memory, script
+# (bsdutils) gives a run the terminal its progress line is shown on; the URL
 # tests run FTP and HTTPS servers. qpdf checks the PDFs calstool writes,
 # poppler's and MuPDF's tools list, extract and render their images,
 # img2pdf writes PDFs for it to read, numpy computes thumbnails
 # independently, and Chromium (driven through its WebDriver from Selenium)
 # shows the check's report page.
 NATIVE_PACKAGES=("${DEMO_PACKAGES[@]}" libgtest-dev libbenchmark-dev python3-pyftpdlib openssl
-                 imagemagick graphicsmagick gdal-bin libtiff-tools time
+                 imagemagick graphicsmagick gdal-bin libtiff-tools time bsdutils
                  qpdf poppler-utils mupdf-tools python3-img2pdf python3-numpy chromium
                  chromium-driver python3-selenium)
 # The checking passes: clang's libFuzzer and sanitizer runtimes for the fuzz

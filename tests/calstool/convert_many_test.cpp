@@ -137,9 +137,9 @@ TEST_F(ConvertMany, RastersBecomeCalsAndClashingOutputsAreRefused) {
 }
 
 TEST_F(ConvertMany, OptionsThatTheKindRulesOutAreACommandLineError) {
-  const std::vector<std::vector<std::string>> lines{
-      {"--to", "png", "--rotate", "90"}, {"--to", "tif", "--fit", "64x64"},
-      {"--to", "png", "--no-verify"}};
+  const std::vector<std::vector<std::string>> lines{{"--to", "png", "--rotate", "90"},
+                                                    {"--to", "tif", "--fit", "64x64"},
+                                                    {"--to", "png", "--no-verify"}};
   for (std::vector<std::string> arguments : lines) {
     arguments.insert(arguments.begin(), "convert");
     arguments.insert(arguments.end(), {"--out-dir", "out", "in"});

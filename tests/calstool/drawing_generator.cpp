@@ -4,7 +4,8 @@
 // without holding it in memory. A seed moves the circles, the grid and the
 // title block, so that no two drawings of a set are alike; a density of 1
 // to 10 adds that many bands of notes (rows of lettering-like strokes)
-// across the sheet and hatched areas, for the dense drawings of an archive.
+// across the sheet, a hatched area and the speckle of a scan, for the dense
+// drawings of an archive.
 //   drawing_generator WIDTH HEIGHT OUT.pbm [SEED [DENSITY]]
 #include <cmath>
 #include <cstdint>
@@ -63,6 +64,12 @@ int main(int argc, char **argv) {
   std::vector<long> note_tops;
   for (long k = 0; k < density; ++k)
     note_tops.push_back(margin + static_cast<long>(fraction() * (height - 2 * margin - 4 * unit)));
+  // Speckle: single dots about one pixel in 2000 / density.
+  unsigned long speckle = state;
+  auto next_gap = [&speckle, density] {
+    speckle = speckle * 6364136223846793005ULL + 1442695040888963407ULL;
+    return 1 + static_cast<long>((speckle >> 33) % static_cast<unsigned long>(4000 / density));
+  };
   long hatch_left = static_cast<long>(fraction() * width / 2);
   long hatch_top = static_cast<long>(fraction() * height / 2);
   std::vector<uint8_t> row(static_cast<std::size_t>((width + 7) / 8));
@@ -110,6 +117,9 @@ int main(int argc, char **argv) {
         for (long x = hatch_left + (y - hatch_top) % (6 * pen); x < hatch_left + width / 3;
              x += 6 * pen)
           Ink(row, width, x, x + pen - 1);
+      if (density > 0)
+        for (long x = next_gap(); x < width; x += next_gap())
+          Ink(row, width, x, x);
       // title block: rows of short strokes like lettering
       long block_top = height - margin - 6 * unit;
       if (y > block_top && y < height - margin - unit && ((y - block_top) / pen) % 5 < 3)

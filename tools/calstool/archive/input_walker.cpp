@@ -28,8 +28,11 @@ public:
     }
   }
 
-  // The folder's files and folders, relative below the root walked.
-  void Walk(const fs::path &folder, const std::string &relative) {
+  // The files and folders of the folder at relative below root, a path as
+  // given (with its own separators), named root/relative/leaf.
+  void Walk(const std::string &root, const std::string &relative) {
+    std::string name = JoinedPath(root, relative);
+    fs::path folder = fs::u8path(name);
     std::error_code error;
     if (skip_ && fs::equivalent(folder, skipped_, error))
       return;
@@ -39,7 +42,7 @@ public:
       entries.push_back(*it);
     if (error) {
       InputFile failed;
-      failed.name = Utf8(folder);
+      failed.name = name;
       failed.relative = relative;
       failed.failure = "cannot read the folder: " + error.message();
       inputs_.push_back(std::move(failed));
@@ -56,10 +59,10 @@ public:
       if (entry.is_symlink(kind_error) && entry.is_directory(kind_error))
         continue;
       if (entry.is_directory(kind_error)) {
-        Walk(entry.path(), below);
+        Walk(root, below);
       } else if (rules_.wanted(leaf)) {
         InputFile file;
-        file.name = Utf8(entry.path());
+        file.name = JoinedPath(root, below);
         file.relative = below;
         inputs_.push_back(std::move(file));
       }
@@ -103,12 +106,19 @@ std::string BaseName(const std::string &name) {
 
 } // namespace
 
+std::string JoinedPath(const std::string &root, const std::string &relative) {
+  if (relative.empty())
+    return root;
+  bool separated = !root.empty() && (root.back() == '/' || root.back() == '\\');
+  return root + (separated ? "" : "/") + relative;
+}
+
 std::vector<InputFile> WalkInputs(const std::vector<std::string> &paths, const WalkRules &rules) {
   std::vector<InputFile> inputs;
   Walker walker(rules, inputs);
   for (const std::string &path : paths) {
     if (IsLocalFolder(path)) {
-      walker.Walk(fs::u8path(LocalPath(path)), std::string());
+      walker.Walk(LocalPath(path), std::string());
       continue;
     }
     InputFile file;

@@ -35,4 +35,9 @@ struct WalkRules {
 // so that a loop cannot make the walk endless.
 std::vector<InputFile> WalkInputs(const std::vector<std::string> &paths, const WalkRules &rules);
 
+// root (a folder as given, with its own separators), then relative after a
+// '/' unless root ends in one: names that read as the user wrote the root,
+// on Windows too.
+std::string JoinedPath(const std::string &root, const std::string &relative);
+
 } // namespace calstool

@@ -13,11 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Utf8(const fs::path &path) {
-  auto text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 // relative with its last part's ending, if any, replaced by ending.
 std::string WithEnding(const std::string &relative, const char *ending) {
   std::size_t slash = relative.rfind('/');
@@ -67,7 +62,6 @@ std::vector<OutputName> OutputNames(const std::vector<InputFile> &inputs,
                                     const std::string &out_dir, FileKind kind) {
   std::vector<OutputName> outputs(inputs.size());
   std::map<std::string, std::size_t> taken; // output name -> the input that has it
-  const fs::path folder = fs::u8path(out_dir);
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const InputFile &input = inputs[i];
     if (!input.failure.empty())
@@ -79,7 +73,7 @@ std::vector<OutputName> OutputNames(const std::vector<InputFile> &inputs,
       outputs[i].failure = "has no file name to name its output by";
       continue;
     }
-    std::string name = Utf8(folder / fs::u8path(WithEnding(input.relative, EndingOfKind(kind))));
+    std::string name = JoinedPath(out_dir, WithEnding(input.relative, EndingOfKind(kind)));
     auto [place, added] = taken.emplace(ClashKey(name), i);
     if (!added) {
       outputs[i].failure = "its output " + Printable(name) + " is already that of " +

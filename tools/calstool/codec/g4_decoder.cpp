@@ -94,7 +94,7 @@ bool G4Decoder::AtEndOfBlock() {
 // are all 0: the bits left in data_end's own byte are the padding of the
 // last code.
 bool G4Decoder::OnlyZerosHeld(uint64_t data_end) {
-  Peek(window_, 1);
+  window_ = bits_.Fill(window_);
   int64_t skip = static_cast<int64_t>((8 - data_end % 8) % 8);
   if (window_.held <= skip)
     return true;

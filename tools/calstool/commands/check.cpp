@@ -154,16 +154,20 @@ int RunCheck(const CommandLine &line, std::FILE *out, std::FILE *err) {
     ++files_done;
     return true;
   };
+  // A result printed is let go, so that a run over a million files does not
+  // keep them all; the report keeps what its page shows.
   run.done = [&](std::size_t i) {
+    CheckResult result = std::move(results[i]);
+    results[i] = CheckResult();
     progress.Clear();
     if (line.json)
-      std::fprintf(out, "%s\n", JsonLine(JsonOf(results[i])).c_str());
+      std::fprintf(out, "%s\n", JsonLine(JsonOf(result)).c_str());
     else
-      PrintText(out, results[i]);
+      PrintText(out, result);
     std::fflush(out);
-    Count(summary, results[i]);
+    Count(summary, result);
     if (report) {
-      shown.push_back(std::move(results[i]));
+      shown.push_back(std::move(result));
       shown_thumbnails.push_back(std::move(thumbnails[i]));
     }
   };

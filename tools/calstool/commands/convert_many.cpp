@@ -194,7 +194,8 @@ int RunConvertMany(const CommandLine &line, std::FILE *out, std::FILE *err) {
     return true;
   };
   run.done = [&](std::size_t i) {
-    const FileOutcome &result = results[i];
+    FileOutcome result = std::move(results[i]);
+    results[i] = FileOutcome();
     if (!result.lines.empty()) {
       progress.Clear();
       std::fflush(out);
