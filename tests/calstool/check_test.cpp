@@ -27,6 +27,7 @@ namespace {
 using calstool_test::RunShell;
 using calstool_test::RunTool;
 using nlohmann::json;
+namespace fs = std::filesystem;
 
 constexpr uint32_t kWidth = 300;
 constexpr uint32_t kHeight = 120;
@@ -209,6 +210,25 @@ TEST_F(Check, LinesKeepTheInputsOrderWhateverTheWorkers) {
   std::sort(expected.begin() + 2, expected.end());
   expected.push_back("last.bin");
   EXPECT_EQ(files, expected) << outputs[0];
+}
+
+TEST_F(Check, NamesThatAreNotTextAreShownSafely) {
+  if (test_support::RunningUnderWine())
+    GTEST_SKIP() << "Windows names are UTF-16: a byte that is not UTF-8 cannot be in one";
+  // A byte that is not UTF-8 and an escape sequence, in a folder's names.
+  fs::create_directories(dir / "odd");
+  test_support::WriteBytes(dir / "odd" / "bad\xFF.cal", magick);
+  test_support::WriteBytes(dir / "odd" / "esc\x1B[2J.cal", magick.substr(0, 3000));
+  calstool_test::Run as_json = RunTool(dir.path(), {"check", "--json", "odd"});
+  EXPECT_EQ(as_json.status, 1) << as_json.err;
+  std::vector<json> lines = JsonLines(as_json.out);
+  ASSERT_EQ(lines.size(), 3u) << as_json.out;
+  EXPECT_EQ(lines[0]["file"], "odd/bad\\xFF.cal");
+  EXPECT_EQ(lines[1]["file"], "odd/esc\\x1B[2J.cal");
+  EXPECT_EQ(lines[1]["verdict"], "damaged");
+  calstool_test::Run text = RunTool(dir.path(), {"check", "odd"});
+  EXPECT_EQ(text.out.find('\x1B'), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("odd/esc\\x1B[2J.cal: damaged: "), std::string::npos) << text.out;
 }
 
 } // namespace

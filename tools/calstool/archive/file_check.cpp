@@ -36,19 +36,16 @@ std::string FindingReason(const HeaderFinding &finding) {
   return where + ": " + finding.text;
 }
 
+// reason may hold a name: it is shown through Printable.
 void Damage(CheckResult &result, const std::string &reason) {
   result.verdict = Verdict::Damaged;
-  result.reasons.push_back(reason);
+  result.reasons.push_back(Printable(reason));
 }
 
 // Decodes every row of the page, then looks at what follows them.
 void CheckCodedData(CalsReader &reader, CheckResult &result) {
-  uint64_t bytes_read = 0;
-  CodedInput input{[&reader, &bytes_read](uint8_t *bytes, std::size_t size) {
-    std::size_t got = reader.Read(bytes, size);
-    bytes_read += got;
-    return got;
-  }};
+  CodedInput input{
+      [&reader](uint8_t *bytes, std::size_t size) { return reader.Read(bytes, size); }};
   const uint32_t width = *result.width;
   const uint32_t height = *result.height;
   std::optional<G4Decoder> decoder;
@@ -62,7 +59,7 @@ void CheckCodedData(CalsReader &reader, CheckResult &result) {
   } catch (const ToolError &failure) {
     if (StopRequested())
       throw;
-    result.coded_bytes = bytes_read;
+    result.coded_bytes = decoder ? decoder->bytes_decoded() : 0;
     result.broken_row = decoder ? decoder->rows_read() : 0;
     Damage(result, WithCode(failure.problem(), failure.code()));
     return;

@@ -57,6 +57,9 @@ public:
   // The rows read whole so far; after a failure, the index of the row that
   // failed.
   uint32_t rows_read() const { return next_row_; }
+  // The coded bytes the rows read so far took, up to a few bytes more
+  // after a failure (those the failing row looked at).
+  uint64_t bytes_decoded() const { return (BitsTaken() + 7) / 8; }
   // Once every row has been read: looks at the rest of the data, reading it
   // to its end. Throws ToolError before the last row, or what the input
   // throws.

@@ -28,7 +28,7 @@ CheckResult WalkFailure(const InputFile &input) {
   CheckResult result;
   result.file = Printable(input.name);
   result.path = input.name;
-  result.reasons.push_back(input.failure);
+  result.reasons.push_back(Printable(input.failure));
   return result;
 }
 

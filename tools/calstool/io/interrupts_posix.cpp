@@ -71,6 +71,9 @@ extern "C" void RemoveTemporaryFilesAndStop(int signal_number) {
 void InstallInterruptHandlers() {
   struct sigaction action {};
   action.sa_handler = RemoveTemporaryFilesAndStop;
+  // A noted interrupt returns to the run: the calls it came in on go on
+  // rather than fail with EINTR.
+  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   for (int signal_number : kSignals)
     sigaddset(&action.sa_mask, signal_number); // one handler at a time
