@@ -181,8 +181,9 @@ Options:
       --strict       count warnings as damage
       --report=DIR   also write DIR/index.html, a page with a thumbnail
                      and the verdict of every file, to open in a browser;
-                     the thumbnails go to DIR/thumbnails (a file whose data
-                     breaks gets none)
+                     the thumbnails go to DIR/thumbnails (a page whose data
+                     breaks shows its rows before the break, the rest
+                     hatched)
       --orientation-rule=RULE
                      read every rorient record by RULE (see 'calstool --help')
   -j, --jobs=N       check N files at once (default: one per core)
