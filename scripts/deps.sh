@@ -36,10 +36,12 @@ DEMO_PACKAGES=(build-essential cmake ninja-build pkg-config libcurl4-openssl-dev
 # tests run FTP and HTTPS servers. qpdf checks the PDFs calstool writes,
 # poppler's and MuPDF's tools list, extract and render their images,
 # img2pdf writes PDFs for it to read, numpy computes thumbnails
-# independently, and Chromium shows the check's report page.
+# independently, and Chromium (driven through its WebDriver from Selenium)
+# shows the check's report page.
 NATIVE_PACKAGES=("${DEMO_PACKAGES[@]}" libgtest-dev libbenchmark-dev python3-pyftpdlib openssl
                  imagemagick graphicsmagick gdal-bin libtiff-tools time bsdutils
-                 qpdf poppler-utils mupdf-tools python3-img2pdf python3-numpy chromium)
+                 qpdf poppler-utils mupdf-tools python3-img2pdf python3-numpy chromium
+                 chromium-driver python3-selenium)
 # The checking passes: clang's libFuzzer and sanitizer runtimes for the fuzz
 # targets (libclang-rt-dev names the version that goes with clang), and
 # valgrind for the end-to-end round trip.

@@ -142,7 +142,9 @@ Options:
                      then shows as garbage in a viewer)
       --fit=WxH      CALS to PNG: a thumbnail, the upright page scaled down
                      to fit W by H pixels, each pixel the grey mean of the
-                     pixels it covers (an 8-bit grey PNG)
+                     pixels it covers (an 8-bit grey PNG). The shape is
+                     kept, the other side rounded to the nearest pixel; a
+                     page that fits already keeps its size
   -h, --help         show this help and exit
 
 Many files:
@@ -184,7 +186,10 @@ Options:
       --json         one JSON object per file, then one for the summary
       --strict       count warnings as damage
       --report=DIR   also write DIR/index.html, a page with a thumbnail
-                     and the verdict of every file
+                     and the verdict of every file, to open in a browser;
+                     the thumbnails go to DIR/thumbnails (a page whose data
+                     breaks shows its rows before the break, the rest
+                     hatched)
       --orientation-rule=RULE
                      read every rorient record by RULE (see 'calstool --help')
   -j, --jobs=N       check N files at once (default: one per core)

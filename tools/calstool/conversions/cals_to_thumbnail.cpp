@@ -1,12 +1,130 @@
 #include "conversions/cals_to_thumbnail.h"
 
+#include "codec/g4_decoder.h"
 #include "driver/tool_error.h"
+#include "formats/png_file.h"
+#include "io/output_file.h"
+#include "raster/area_scaler.h"
+#include "raster/grey_image.h"
+#include "raster/pixel_limit.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+#include <vector>
 
 namespace calstool {
 
-void CalsToThumbnail(const Driver &, CalsReader &, const PageAttributes &, const FitBox &,
-                     const std::string &out) {
-  throw ToolError(out, "thumbnails are not built yet");
+namespace {
+
+// The thumbnail's sides as the page lies in the file: the box's fit of the
+// upright page, its sides swapped for a quarter turn.
+ScaledSize StoredThumbnailSize(const PageAttributes &page, const FitBox &box) {
+  bool quarter = page.layout.turn == 90 || page.layout.turn == 270;
+  ScaledSize upright = FitInBox(quarter ? page.height : page.width,
+                                quarter ? page.width : page.height, box.width, box.height);
+  return quarter ? ScaledSize{upright.height, upright.width} : upright;
+}
+
+// Grey diagonal stripes, which no drawing's paper looks like, over row y
+// of the thumbnail as stored: where the page's data was lost.
+void Hatch(uint8_t *row, uint32_t width, uint32_t y) {
+  for (uint32_t x = 0; x < width; ++x)
+    row[x] = (x + y) % 8 < 2 ? 150 : 225;
+}
+
+// The stored rows are scaled as they are decoded into the thumbnail as it
+// lies in the file. A page shown unturned goes out a row at a time as the
+// scaler finishes each (mirrored on the way when it must be): memory stays
+// a few rows. A turned page's thumbnail is held whole, and only that small
+// picture is turned: never a page-sized buffer.
+//
+// With partial, decoding stops at the first row that fails and the page
+// from that row on is hatched; nothing is written when not one row decodes.
+// Returns the rows decoded.
+uint32_t WriteThumbnail(const Driver &driver, CalsReader &reader, const PageAttributes &page,
+                        const FitBox &box, uint64_t max_pixels, bool partial,
+                        const std::string &out) {
+  CheckPixelLimit(page.width, page.height, max_pixels, reader.name());
+  ScaledSize stored = StoredThumbnailSize(page, box);
+  bool quarter = page.layout.turn == 90 || page.layout.turn == 270;
+  bool turned = page.layout.turn != 0;
+
+  OutputTarget target(driver, out);
+  PngWriter writer(target.OpenBytes(), quarter ? stored.height : stored.width,
+                   quarter ? stored.width : stored.height, 0, out, PngRows::Grey);
+  GreyImage held{stored.width, stored.height, {}};
+  if (turned)
+    held.pixels.reserve(static_cast<std::size_t>(stored.width) * stored.height);
+  uint32_t hatched_from = std::numeric_limits<uint32_t>::max();
+  uint32_t emitted = 0;
+  std::vector<uint8_t> shown(stored.width);
+  auto emit = [&](const uint8_t *grey) {
+    if (emitted >= hatched_from)
+      Hatch(shown.data(), stored.width, emitted);
+    else
+      std::copy(grey, grey + stored.width, shown.begin());
+    if (turned) {
+      held.pixels.insert(held.pixels.end(), shown.begin(), shown.end());
+    } else {
+      if (page.layout.mirrored)
+        std::reverse(shown.begin(), shown.end());
+      writer.WriteRow(shown.data());
+    }
+    ++emitted;
+  };
+  AreaScaler scaler(page.width, page.height, stored.width, stored.height, emit);
+
+  std::vector<uint8_t> row(RowBytes(page.width));
+  uint32_t rows_drawn = 0;
+  try {
+    CodedInput input{
+        [&reader](uint8_t *bytes, std::size_t count) { return reader.Read(bytes, count); }};
+    G4Decoder decoder(std::move(input), page.width, page.height, reader.name());
+    for (; rows_drawn < page.height; ++rows_drawn) {
+      decoder.ReadRow(row.data());
+      scaler.AddRow(row.data());
+    }
+  } catch (const ToolError &) {
+    if (!partial)
+      throw;
+  }
+  if (rows_drawn == 0)
+    return 0; // the target goes without its file
+  if (rows_drawn < page.height) {
+    // Every thumbnail row that holds a page row from the break on; none of
+    // them has gone out yet, as each waits for its last page row.
+    hatched_from = static_cast<uint32_t>(static_cast<uint64_t>(rows_drawn) * stored.height /
+                                         page.height);
+    std::fill(row.begin(), row.end(), 0);
+    for (uint32_t y = rows_drawn; y < page.height; ++y)
+      scaler.AddRow(row.data());
+  }
+  scaler.Finish();
+
+  if (turned) {
+    shown.resize(quarter ? stored.height : stored.width);
+    for (uint32_t y = 0; y < (quarter ? stored.width : stored.height); ++y) {
+      LaidOutRow(held, page.layout, y, shown.data());
+      writer.WriteRow(shown.data());
+    }
+  }
+  writer.Finish();
+  target.Commit();
+  return rows_drawn;
+}
+
+} // namespace
+
+void CalsToThumbnail(const Driver &driver, CalsReader &reader, const PageAttributes &page,
+                     const FitBox &box, uint64_t max_pixels, const std::string &out) {
+  WriteThumbnail(driver, reader, page, box, max_pixels, false, out);
+}
+
+uint32_t CalsToPartialThumbnail(const Driver &driver, CalsReader &reader,
+                                const PageAttributes &page, const FitBox &box,
+                                uint64_t max_pixels, const std::string &out) {
+  return WriteThumbnail(driver, reader, page, box, max_pixels, true, out);
 }
 
 } // namespace calstool

@@ -23,7 +23,7 @@ void FromCals(const Driver &driver, const CommandLine &line, const std::string &
   case FileKind::Tiff: CalsToTiff(driver, reader, page, out); break;
   case FileKind::Png:
     if (line.fit)
-      CalsToThumbnail(driver, reader, page, *line.fit, out);
+      CalsToThumbnail(driver, reader, page, *line.fit, line.max_pixels, out);
     else
       CalsToRaster(driver, reader, page, out_kind, line.max_pixels, out);
     break;

@@ -13,7 +13,8 @@ namespace calstool {
 
 namespace {
 
-// Speed over the last percent of size: bilevel rows compress well anyway.
+// Speed over the last percent of size: bilevel rows compress well anyway,
+// and thumbnails are small.
 constexpr int kCompressionLevel = 3;
 
 // What libpng may hold for the chunks around the image: at most this many
@@ -99,17 +100,21 @@ bool GuardedReadRow(png_structp png, png_bytep row) {
 }
 
 bool GuardedWriteHeader(png_structp png, png_infop info, png_uint_32 width, png_uint_32 height,
-                        png_uint_32 pixels_per_metre) {
+                        png_uint_32 pixels_per_metre, PngRows rows) {
   if (setjmp(png_jmpbuf(png)))
     return false;
-  png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  bool bilevel = rows == PngRows::Bilevel;
+  png_set_IHDR(png, info, width, height, bilevel ? 1 : 8, PNG_COLOR_TYPE_GRAY,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (pixels_per_metre != 0)
     png_set_pHYs(png, info, pixels_per_metre, pixels_per_metre, PNG_RESOLUTION_METER);
   png_set_compression_level(png, kCompressionLevel);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  // Grey levels compress better with each row told as its change from the
+  // row above; bilevel rows are best as they are.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, bilevel ? PNG_FILTER_NONE : PNG_FILTER_UP);
   png_write_info(png, info);
-  png_set_invert_mono(png); // PNG's 0 is black; ours is paper
+  if (bilevel)
+    png_set_invert_mono(png); // PNG's 0 is black; ours is paper
   return true;
 }
 
@@ -272,7 +277,7 @@ void PngReader::ReadRow(uint8_t *row) {
 }
 
 PngWriter::PngWriter(ByteOutput &output, uint32_t width, uint32_t height, int32_t dpi,
-                     std::string subject)
+                     std::string subject, PngRows rows)
     : output_(output), subject_(std::move(subject)) {
   png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure_, &OnError, &OnWarning);
   if (png_ == nullptr)
@@ -284,7 +289,7 @@ PngWriter::PngWriter(ByteOutput &output, uint32_t width, uint32_t height, int32_
   }
   png_set_write_fn(png_, this, &WriteData, &FlushData);
   auto pixels_per_metre = static_cast<png_uint_32>(dpi > 0 ? std::lround(dpi / 0.0254) : 0);
-  if (!GuardedWriteHeader(png_, info_, width, height, pixels_per_metre)) {
+  if (!GuardedWriteHeader(png_, info_, width, height, pixels_per_metre, rows)) {
     png_destroy_write_struct(&png_, &info_); // no destructor runs after a constructor throws
     png_ = nullptr;
     Fail("cannot write the PNG header");

@@ -1,6 +1,7 @@
 // PNG files through libpng. Any PNG is read (palette, grey, colour, alpha,
 // 1 to 16 bits) and thresholded to ink at the middle grey; what is written
-// is a 1-bit grey PNG, row by row.
+// is a 1-bit grey PNG of a page's packed rows, or an 8-bit grey one of
+// grey levels (a thumbnail), row by row.
 #pragma once
 
 #include "io/byte_input.h"
@@ -65,16 +66,23 @@ private:
   uint32_t next_row_ = 0;
 };
 
+// What the rows handed to a PngWriter hold.
+enum class PngRows {
+  Bilevel, // packed rows as raster/raster.h has them: a 1-bit grey PNG
+  Grey,    // a byte per pixel, 0 black to 255 white: an 8-bit grey PNG
+};
+
 class PngWriter {
 public:
   // Writes the header to output (dpi 0: no resolution); errors are told
   // about subject.
   PngWriter(ByteOutput &output, uint32_t width, uint32_t height, int32_t dpi,
-            std::string subject);
+            std::string subject, PngRows rows = PngRows::Bilevel);
   ~PngWriter();
   PngWriter(const PngWriter &) = delete;
   PngWriter &operator=(const PngWriter &) = delete;
 
+  // A row of the kind the writer was made for, width pixels.
   void WriteRow(const uint8_t *row);
   void Finish();
 
@@ -89,7 +97,6 @@ private:
   std::exception_ptr write_failure_;
   png_structp png_ = nullptr;
   png_infop info_ = nullptr;
-  std::vector<uint8_t> row_;
 };
 
 } // namespace calstool

@@ -1,18 +1,77 @@
 #include "report/report_writer.h"
 
+#include "cals/cals_reader.h"
+#include "conversions/cals_to_thumbnail.h"
 #include "driver/tool_error.h"
+#include "io/names.h"
+#include "io/output_file.h"
+#include "raster/pixel_limit.h"
+#include "report/report_page.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace calstool {
 
+namespace {
+
+constexpr const char kThumbnailFolder[] = "thumbnails";
+
+// "thumbnails/00042.png": in the run's order, so that a listing of the
+// folder follows the page.
+std::string ThumbnailName(std::size_t index) {
+  char name[64];
+  std::snprintf(name, sizeof name, "%s/%05llu.png", kThumbnailFolder,
+                static_cast<unsigned long long>(index));
+  return name;
+}
+
+} // namespace
+
 ReportWriter::ReportWriter(std::string dir) : dir_(std::move(dir)) {
-  throw ToolError(dir_, "the report is not built yet");
+  if (!IsLocalName(dir_))
+    throw ToolError(dir_, "a report is written to a local folder");
+  std::error_code error;
+  std::filesystem::path thumbnails =
+      std::filesystem::u8path(LocalPath(dir_)) / std::filesystem::u8path(kThumbnailFolder);
+  std::filesystem::create_directories(thumbnails, error);
+  if (error || !std::filesystem::is_directory(thumbnails))
+    throw ToolError(dir_, "cannot make the report's folder" +
+                              (error ? " (" + error.message() + ")" : std::string()));
 }
 
-std::string ReportWriter::WriteThumbnail(const Driver &, std::size_t, const CheckResult &) {
-  return std::string();
+// The page is opened again by name; its layout is the one the check found,
+// so that the thumbnail shows the page as the card describes it. A page
+// whose data breaks shows the rows before the break, the rest hatched. A
+// file that cannot be shown at all (not CALS, not one row decoded) gets no
+// thumbnail, and nothing of one is left behind.
+std::string ReportWriter::WriteThumbnail(const Driver &driver, std::size_t index,
+                                         const CheckResult &result) {
+  if (!result.width || !result.height)
+    return std::string();
+  std::string name = ThumbnailName(index);
+  try {
+    CalsReader reader(driver, result.path);
+    PageAttributes page = reader.attributes();
+    if (result.layout)
+      page.layout = *result.layout;
+    if (CalsToPartialThumbnail(driver, reader, page,
+                               FitBox{kReportThumbnailSide, kReportThumbnailSide},
+                               kDefaultMaxPixels, dir_ + "/" + name) == 0)
+      return std::string();
+  } catch (const std::exception &) {
+    return std::string();
+  }
+  return name;
 }
 
-void ReportWriter::Finish(const std::vector<CheckResult> &, const std::vector<std::string> &,
-                          const CheckSummary &) {}
+void ReportWriter::Finish(const std::vector<CheckResult> &results,
+                          const std::vector<std::string> &thumbnails,
+                          const CheckSummary &summary) {
+  OutputTarget target(Driver::Get(), dir_ + "/index.html");
+  WriteReportPage(target.OpenBytes(), results, thumbnails, summary);
+  target.Commit();
+}
 
 } // namespace calstool

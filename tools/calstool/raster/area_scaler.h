@@ -1,0 +1,74 @@
+// Scaling a bilevel page down to grey by area: each output pixel is the
+// mean of the page pixels it covers, weighed by how much of each it covers,
+// so that a line thinner than an output pixel shows as grey instead of
+// vanishing. The page's rows come in one at a time, each grey row goes out
+// as soon as it is complete, and only two rows of sums are held, whatever
+// the page's size.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace calstool {
+
+struct ScaledSize {
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
+// The size of a width x height page fitted into a box_width x box_height
+// box with its shape kept, never larger than the page: a page that fits
+// keeps its size. Otherwise the side that meets the box takes the box's
+// length and the other side is the page's shape rounded to the nearest
+// pixel (halves up), at least 1.
+ScaledSize FitInBox(uint32_t width, uint32_t height, uint32_t box_width, uint32_t box_height);
+
+class AreaScaler {
+public:
+  // A page of width x height pixels scaled to out_width x out_height, each
+  // 1 to the page's side; each axis maps the page's whole length onto the
+  // output's. Each grey row, top first, goes to emit: out_width bytes, 0
+  // black to 255 white, valid during the call.
+  AreaScaler(uint32_t width, uint32_t height, uint32_t out_width, uint32_t out_height,
+             std::function<void(const uint8_t *)> emit);
+
+  // The page's next row, packed as raster/raster.h has it. Throws what
+  // emit throws.
+  void AddRow(const uint8_t *row);
+  // Checks that every row came in and every grey row went out.
+  void Finish() const;
+
+private:
+  // Where output column j takes its ink from: the page's pixels first to
+  // end - 1 are wholly inside it; the pixel before first and the pixel at
+  // end are partly inside, by left_weight and right_weight (0 when none).
+  struct Column {
+    uint32_t first;
+    uint32_t end;
+    uint32_t left_weight;
+    uint32_t right_weight;
+  };
+
+  void SumColumns(const uint8_t *row);
+  void AddSums(std::vector<uint64_t> &to, uint64_t weight) const;
+  void EmitRow(const std::vector<uint64_t> &ink);
+
+  uint32_t width_;
+  uint32_t height_;
+  uint32_t out_height_;
+  std::function<void(const uint8_t *)> emit_;
+  // Lengths are counted in parts of a pixel so that every boundary falls on
+  // a whole number: along a row a page pixel is out_width parts and an
+  // output pixel width parts; down the page a row is out_height parts and
+  // an output row height parts.
+  std::vector<Column> columns_;
+  std::vector<uint32_t> sums_;    // the ink of the row being added, per column
+  std::vector<uint64_t> current_; // the ink of the output row being filled
+  std::vector<uint64_t> next_;    // what the row below it has had so far
+  std::vector<uint8_t> grey_;     // the row going out
+  uint32_t rows_added_ = 0;
+  uint32_t rows_done_ = 0; // output rows finished
+};
+
+} // namespace calstool
