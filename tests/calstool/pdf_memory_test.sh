@@ -5,11 +5,13 @@
 # or take 4 MiB: the pages' data is never held together.
 #   pdf_memory_test.sh CALSTOOL DRAWING_GENERATOR
 # RUZ_EMULATOR, when set, is the command that runs them (Wine for Windows
-# programs); the peak is then that of the process that runs calstool.
+# programs); the peak is then that of the process that runs calstool, and
+# the bound grows by what that process holds when calstool does nothing.
 set -euo pipefail
 calstool="$(realpath "$1")"
 generator="$(realpath "$2")"
 read -r -a emulator <<< "${RUZ_EMULATOR:-}"
+. "$(dirname "$0")/emulator_base.sh"
 dir="$(mktemp -d)"
 trap 'rm -rf "$dir"' EXIT
 # The emulator may run the programs as another user.
@@ -25,7 +27,7 @@ peak_of() { # OUT.pdf IN... : the peak in KiB of converting the inputs
 "${emulator[@]}" "$generator" 19866 28087 a0.pbm
 "${emulator[@]}" "$calstool" convert --dpi=600 a0.pbm a0.cal
 rm a0.pbm
-limit_kib=$((32 * 1024))
+limit_kib=$((32 * 1024 + $(emulator_base_kib)))
 peak="$(peak_of a0.pdf a0.cal)"
 if [ "$peak" -ge "$limit_kib" ]; then
   echo "FAIL: 600 dpi A0 to PDF: peak memory ${peak} KiB (limit ${limit_kib} KiB)"

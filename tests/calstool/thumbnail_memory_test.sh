@@ -6,17 +6,19 @@
 # thumbnail's size.
 #   thumbnail_memory_test.sh CALSTOOL DRAWING_GENERATOR
 # RUZ_EMULATOR, when set, is the command that runs them (Wine for Windows
-# programs); the peak is then that of the process that runs calstool.
+# programs); the peak is then that of the process that runs calstool, and
+# the bound grows by what that process holds when calstool does nothing.
 set -euo pipefail
 calstool="$(realpath "$1")"
 generator="$(realpath "$2")"
 read -r -a emulator <<< "${RUZ_EMULATOR:-}"
-limit_kib=$((16 * 1024))
+. "$(dirname "$0")/emulator_base.sh"
 dir="$(mktemp -d)"
 trap 'rm -rf "$dir"' EXIT
 # The emulator may run the programs as another user.
 [ ${#emulator[@]} -eq 0 ] || chmod a+rwx "$dir"
 cd "$dir"
+limit_kib=$((16 * 1024 + $(emulator_base_kib)))
 
 "${emulator[@]}" "$generator" 19866 28087 page.pbm
 "${emulator[@]}" "$calstool" convert page.pbm page.cal
