@@ -11,8 +11,8 @@
 #   bench/archive_bench.sh [CALSTOOL] [DRAWING_GENERATOR]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-calstool="$(realpath "${1:-$root/build/dev/bin/calstool}")"
-generator="$(realpath "${2:-$root/build/dev/bin/drawing_generator}")"
+calstool="$(realpath "${1:-$root/build/native/bin/calstool}")"
+generator="$(realpath "${2:-$root/build/native/bin/drawing_generator}")"
 for tool in "$calstool" "$generator"; do
   if [ ! -x "$tool" ]; then
     echo "no $tool: build calstool and drawing_generator first" >&2
