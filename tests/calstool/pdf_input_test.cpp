@@ -537,7 +537,24 @@ TEST_F(PdfInput, RefusedInputsGiveOneLineAndLeaveTheOutput) {
          p.images[0] = GreyImage(PatternedPage(16, 8, 2), 8);
          p.images[0].data.resize(p.images[0].data.size() / 2);
        }),
-       "page 1: the page's image data is damaged or ends after row "},
+       "page 1: the page's image data is damaged or cut short after row "},
+      {"a JPEG of another size than its image", with([](PdfPage &p) {
+         // A frame header of 64 x 40 grey pixels and nothing after it.
+         p.images[0] = {"<< /Width 16 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                        "/Filter /DCTDecode >>",
+                        std::string("\xFF\xD8\xFF\xC0\x00\x0B\x08\x00\x28\x00\x40\x01"
+                                    "\x01\x11\x00\xFF\xD9", 17)};
+       }),
+       "page 1: the page's JPEG image data is 64 x 40 pixels of 1 component(s), not the "
+       "image's 16 x 8 of 1\n"},
+      {"a huge progressive JPEG", with([](PdfPage &p) {
+         p.images[0] = {"<< /Width 30000 /Height 30000 /ColorSpace /DeviceGray "
+                        "/BitsPerComponent 8 /Filter /DCTDecode >>",
+                        std::string("\xFF\xD8\xFF\xC2\x00\x0B\x08\x75\x30\x75\x30\x01"
+                                    "\x01\x11\x00\xFF\xD9", 17)};
+       }),
+       "page 1: the page's progressive JPEG image would take 1716 MiB to decode (at most 1024 "
+       "MiB)\n"},
       {"a page larger than --max-pixels", with([](PdfPage &p) {
          p.images[0] = {"<< /Width 100000 /Height 100000 /ColorSpace /DeviceGray "
                         "/BitsPerComponent 8 /Filter /FlateDecode >>",

@@ -3,6 +3,7 @@
 #include "codec/g4_decoder.h"
 #include "driver/tool_error.h"
 #include "formats/input_page_size.h"
+#include "formats/jpeg_frame.h"
 #include "formats/pdf_errors.h"
 #include "raster/raster.h"
 
@@ -11,6 +12,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <stdexcept>
 #include <vector>
 
 namespace calstool {
@@ -32,8 +35,19 @@ std::string NameOrEmpty(QPDFObjectHandle object) {
   return object.getValueAsName(name) ? name : std::string();
 }
 
+// Budget for the coefficients a JPEG decoder holds for a progressive
+// image (two bytes a sample): a larger one is refused before decoding.
+constexpr uint64_t kMaxProgressiveJpegBytes = 1024ull * 1024 * 1024;
+
+// Thrown into libqpdf to stop its decoding early: libqpdf catches
+// std::exception from a pipeline, cleans up and returns failure.
+struct StopDecoding : std::runtime_error {
+  StopDecoding() : std::runtime_error("stopped") {}
+};
+
 // Decoded samples from libqpdf, gathered into rows: each full row goes to
-// the sink as ink. What comes after the last row is let go by.
+// the sink as ink. Once the last row is in, or the sink has failed, the
+// decoding is stopped; the sink's failure is kept for the caller.
 class RowPipeline : public Pipeline {
 public:
   RowPipeline(const PdfSampleInk &ink, uint32_t width, uint32_t height,
@@ -42,7 +56,9 @@ public:
         samples_(static_cast<std::size_t>(ink.SampleRowBytes(width))), row_(RowBytes(width)) {}
 
   void write(const unsigned char *data, std::size_t length) override {
-    while (length > 0 && rows_ < height_) {
+    while (length > 0) {
+      if (rows_ == height_ || failure_)
+        throw StopDecoding();
       std::size_t piece = std::min(length, samples_.size() - filled_);
       std::memcpy(samples_.data() + filled_, data, piece);
       filled_ += piece;
@@ -50,7 +66,12 @@ public:
       length -= piece;
       if (filled_ == samples_.size()) {
         ink_.PackRow(samples_.data(), row_.data(), width_);
-        sink_(row_.data());
+        try {
+          sink_(row_.data());
+        } catch (...) {
+          failure_ = std::current_exception();
+          throw StopDecoding();
+        }
         ++rows_;
         filled_ = 0;
       }
@@ -58,6 +79,7 @@ public:
   }
   void finish() override {}
   uint32_t rows() const { return rows_; }
+  const std::exception_ptr &failure() const { return failure_; }
 
 private:
   const PdfSampleInk &ink_;
@@ -68,6 +90,7 @@ private:
   std::size_t filled_ = 0;
   std::vector<uint8_t> row_;
   uint32_t rows_ = 0;
+  std::exception_ptr failure_;
 };
 
 } // namespace
@@ -83,8 +106,13 @@ PdfImageRows::PdfImageRows(QPDFObjectHandle image, uint64_t max_pixels, std::str
       Fail("the page's image is JBIG2 coded (not supported)");
     if (filter == "/JPXDecode")
       Fail("the page's image is JPEG 2000 coded (not supported)");
+    if (filter == "/DCTDecode") {
+      if (filters.size() != 1)
+        Fail("the page's JPEG image lies behind other filters (not supported)");
+      jpeg_ = true;
+    }
     if (filter == "/CCITTFaxDecode") {
-      if (i + 1 != filters.size() || i != 0)
+      if (filters.size() != 1)
         Fail("the page's fax image lies behind other filters (not supported)");
       group4_ = true;
       ReadGroup4Parameters(parameters.empty() ? QPDFObjectHandle::newNull() : parameters[0]);
@@ -192,31 +220,58 @@ const Buffer &PdfImageRows::CheckedCodedBytes() {
   return Coded();
 }
 
+// JPEG data is held to the image's own size and components, and a
+// progressive image to the budget of what its decoder holds.
+void PdfImageRows::CheckJpegFrame() {
+  const Buffer &coded = Coded();
+  JpegFrame frame;
+  if (!ReadJpegFrame(coded.getBuffer(), coded.getSize(), frame))
+    Fail("the page's JPEG image data is damaged (no frame header)");
+  if (frame.width != width_ || frame.height != height_ || frame.components != ink_->components())
+    Fail("the page's JPEG image data is " + std::to_string(frame.width) + " x " +
+         std::to_string(frame.height) + " pixels of " + std::to_string(frame.components) +
+         " component(s), not the image's " + std::to_string(width_) + " x " +
+         std::to_string(height_) + " of " + std::to_string(ink_->components()));
+  uint64_t coefficients = uint64_t{width_} * height_ * static_cast<uint64_t>(frame.components) * 2;
+  if (frame.progressive && coefficients > kMaxProgressiveJpegBytes)
+    Fail("the page's progressive JPEG image would take " +
+         std::to_string(coefficients >> 20) + " MiB to decode (at most " +
+         std::to_string(kMaxProgressiveJpegBytes >> 20) + " MiB)");
+  coded_.reset(); // libqpdf reads the data again as it decodes it
+}
+
 void PdfImageRows::ReadDecodedRows(const RowSink &sink) {
-  RowPipeline rows(*ink_, width_, height_, sink);
-  bool attempted = false;
-  bool complete = false;
-  QPDF *pdf = image_.getOwningQPDF();
-  if (pdf != nullptr)
-    pdf->getWarnings();
+  QPDFObjectHandle filters = image_.getDict().getKey("/Filter");
+  bool decodable = false;
   try {
-    complete = image_.pipeStreamData(&rows, &attempted, 0, qpdf_dl_all, true);
+    image_.pipeStreamData(nullptr, &decodable, 0, qpdf_dl_all, true);
   } catch (...) {
     ThrowAsPdfError(subject_);
   }
-  std::string warning = pdf != nullptr ? TakeFirstPdfWarning(*pdf) : std::string();
-  if (!attempted && !Entries(image_.getDict().getKey("/Filter")).empty()) {
-    std::string names;
-    for (QPDFObjectHandle filter : Entries(image_.getDict().getKey("/Filter")))
-      names += (names.empty() ? "" : " ") + filter.unparse();
-    Fail("the page's image is coded with " + names + ", which cannot be decoded");
+  if (!decodable && !Entries(filters).empty())
+    Fail("the page's image is coded with " + filters.unparse() + ", which cannot be decoded");
+  if (jpeg_)
+    CheckJpegFrame();
+
+  RowPipeline rows(*ink_, width_, height_, sink);
+  QPDF *pdf = image_.getOwningQPDF();
+  if (pdf != nullptr)
+    pdf->getWarnings();
+  // Success or not, what counts is whether every row came: libqpdf stops
+  // with a failure when the decoding is stopped after the last row.
+  try {
+    image_.pipeStreamData(&rows, nullptr, 0, qpdf_dl_all, true);
+  } catch (...) {
+    ThrowAsPdfError(subject_);
   }
-  if (rows.rows() < height_)
-    Fail(Detailed("the page's image data is damaged or ends after row " +
-                      std::to_string(rows.rows()) + " of " + std::to_string(height_),
-                  warning));
-  if (!complete)
-    Fail(Detailed("the page's image data is damaged", warning));
+  if (rows.failure())
+    std::rethrow_exception(rows.failure());
+  if (rows.rows() == height_)
+    return; // whatever came after the last row, or whether it came
+  std::string warning = pdf != nullptr ? TakeFirstPdfWarning(*pdf) : std::string();
+  Fail(Detailed("the page's image data is damaged or cut short after row " + std::to_string(rows.rows()) + " of " +
+                    std::to_string(height_),
+                warning));
 }
 
 } // namespace calstool

@@ -44,6 +44,7 @@ private:
   void ReadGroup4Parameters(QPDFObjectHandle parameters);
   const Buffer &Coded();
   void ReadGroup4Rows(const RowSink &sink);
+  void CheckJpegFrame();
   void ReadDecodedRows(const RowSink &sink);
   [[noreturn]] void Fail(const std::string &problem) const;
 
@@ -53,6 +54,7 @@ private:
   uint32_t height_ = 0;
   std::unique_ptr<PdfSampleInk> ink_;
   bool group4_ = false;
+  bool jpeg_ = false;
   bool black_is_1_ = false;
   bool coded_as_cals_ = false;
   std::shared_ptr<Buffer> coded_;
