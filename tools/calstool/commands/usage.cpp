@@ -110,6 +110,11 @@ must be a CALS file.
                  coded data unchanged, with the same size, rotation and
                  density; a mirrored page is decoded and stored unmirrored,
                  since the CALS that calstool writes records only a turn
+  CALS to PDF    one page per input, in the order given: each page one
+                 Group 4 image holding the coded bytes unchanged, at the
+                 page's size by its density, shown upright as the header
+                 says; every page is first decoded to check that it holds
+                 all its rows
   PNG, PBM or TIFF to CALS
                  any bilevel or grey image (a TIFF in strips or tiles): grey
                  is thresholded at the middle, coded in Group 4 and stored
@@ -144,7 +149,8 @@ Options:
                      read a CALS input's rorient record by RULE, relative or
                      absolute (see 'calstool --help')
       --no-verify    writing PDF: copy the coded data without first decoding
-                     it to check that it holds every row
+                     it to check that it holds every row (a damaged page
+                     then shows as garbage in a viewer)
       --fit=WxH      CALS to PNG: a thumbnail, the upright page scaled down
                      to fit W by H pixels, each pixel the grey mean of the
                      pixels it covers (an 8-bit grey PNG)

@@ -1,12 +1,121 @@
 #include "conversions/cals_to_pdf.h"
 
+#include "cals/cals_reader.h"
+#include "codec/g4_decoder.h"
+#include "commands/page_reading.h"
+#include "conversions/coded_copy.h"
 #include "driver/tool_error.h"
+#include "formats/pdf_writer.h"
+#include "io/output_file.h"
+#include "raster/row_copy.h"
+#include "text/printable.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
 
 namespace calstool {
 
-void CalsToPdf(const Driver &, const CommandLine &, const std::vector<std::string> &,
+namespace {
+
+// What the first reading of an input found, for the second, which copies
+// its coded bytes into the PDF.
+struct Sheet {
+  std::string name;
+  PageAttributes page;
+  std::optional<uint64_t> coded_size; // when the rows were checked
+};
+
+bool IsNone(const std::string &value) {
+  return std::equal(value.begin(), value.end(), "NONE", "NONE" + 4,
+                    [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
+}
+
+// The value of the header's first record with this keyword, when it is
+// there and is not "NONE".
+std::string RecordText(const CalsHeader &header, const std::string &keyword) {
+  for (const HeaderRecord &record : header.records)
+    if (record.keyword == keyword)
+      return IsNone(record.value) ? std::string() : record.value;
+  return std::string();
+}
+
+// The document's title: the source document's id, else the figure's id.
+std::string TitleOf(const CalsHeader &header) {
+  std::string title = RecordText(header, "srcdocid");
+  return title.empty() ? RecordText(header, "figid") : title;
+}
+
+// Decodes every row of the page once, so that a page a viewer would show
+// as garbage is an error naming the row; returns the number of coded
+// bytes. Throws ToolError.
+uint64_t CheckedCodedSize(CalsReader &reader, const PageAttributes &page) {
+  uint64_t size = 0;
+  CodedInput input{[&reader, &size](uint8_t *bytes, std::size_t count) {
+    std::size_t got = reader.Read(bytes, count);
+    size += got;
+    return got;
+  }};
+  G4Decoder decoder(std::move(input), page.width, page.height, reader.name());
+  CopyRows(decoder, [](const uint8_t *) {});
+  // The bytes after the last row (an end-of-block code, padding) go into
+  // the PDF as well.
+  std::vector<uint8_t> rest(64 * 1024);
+  while (std::size_t got = reader.Read(rest.data(), rest.size()))
+    size += got;
+  return size;
+}
+
+// The input read again while the PDF is written: its coded bytes to
+// piece. An input that is no longer what the first reading found is an
+// error, not a page of other data.
+void CopyCodedAgain(const Driver &driver, const Sheet &sheet, const CodedPiece &piece) {
+  CalsReader reader(driver, sheet.name);
+  const PageAttributes &now = reader.attributes();
+  if (now.width != sheet.page.width || now.height != sheet.page.height)
+    throw ToolError(sheet.name, "the file changed while it was being converted");
+  uint64_t size = 0;
+  CopyCoded(reader, [&piece, &size](const uint8_t *bytes, std::size_t count) {
+    size += count;
+    piece(bytes, count);
+  });
+  if (sheet.coded_size && size != *sheet.coded_size)
+    throw ToolError(sheet.name, "the file changed while it was being converted");
+}
+
+} // namespace
+
+void CalsToPdf(const Driver &driver, const CommandLine &line, const std::vector<std::string> &inputs,
                const std::string &out) {
-  throw ToolError(out, "writing PDF is not built yet");
+  OutputTarget target(driver, out); // refuses an output it cannot write before any work
+  std::vector<Sheet> sheets;
+  PdfInfo info;
+  info.producer = "calstool " CALSTOOL_VERSION;
+  for (const std::string &name : inputs) {
+    CalsReader reader(driver, name);
+    PageReading reading = ReadPage(driver, reader, line.orientation_rule);
+    Sheet sheet{name, reading.attributes, std::nullopt};
+    if (line.dpi)
+      sheet.page.resolution = Resolution{*line.dpi, 1};
+    if (line.verify)
+      sheet.coded_size = CheckedCodedSize(reader, sheet.page);
+    if (info.title.empty())
+      info.title = Printable(TitleOf(reading.header));
+    sheets.push_back(std::move(sheet));
+  }
+
+  std::vector<PdfImagePage> pages;
+  for (const Sheet &sheet : sheets) {
+    PdfImagePage page;
+    page.width = sheet.page.width;
+    page.height = sheet.page.height;
+    page.dpi = DotsPerInch(sheet.page.resolution);
+    page.layout = sheet.page.layout;
+    page.coded = [&driver, &sheet](const CodedPiece &piece) { CopyCodedAgain(driver, sheet, piece); };
+    pages.push_back(std::move(page));
+  }
+  WritePdf(pages, info, target.OpenBytes(), out);
+  target.Commit();
 }
 
 } // namespace calstool

@@ -1,0 +1,38 @@
+// Where a stored raster lies on a PDF page so that a viewer shows it
+// upright at its true size: the page's box, its /UserUnit, its /Rotate and
+// the matrix that places the image.
+#pragma once
+
+#include "raster/layout.h"
+
+#include <cstdint>
+
+namespace calstool {
+
+// A PDF page is at most 14400 units (200 inches of 72 points) on a side.
+constexpr double kLargestPageUnits = 14400;
+
+struct PdfPageGeometry {
+  // The MediaBox's width and height, in units of user_unit points; the
+  // stored raster fills it, before the turn.
+  double width = 0;
+  double height = 0;
+  // Points per unit: 1, or the smallest whole number that brings a sheet
+  // of more than 200 inches within kLargestPageUnits.
+  int user_unit = 1;
+  // The page's /Rotate: the turn that shows the page upright, clockwise as
+  // PDF counts it.
+  int rotate = 0;
+  // The image matrix [a 0 0 d e 0], mapping the image's unit square onto
+  // the box: a is negative (and e the box's width) when the rows are
+  // mirrored left to right.
+  double a = 0;
+  double d = 0;
+  double e = 0;
+};
+
+// The geometry of a page of width x height stored pixels at dpi dots per
+// inch (1 or more) shown as layout says.
+PdfPageGeometry GeometryOfPage(uint32_t width, uint32_t height, int32_t dpi, Layout layout);
+
+} // namespace calstool

@@ -1,0 +1,174 @@
+#include "formats/pdf_writer.h"
+
+#include "driver/tool_error.h"
+#include "formats/pdf_page_geometry.h"
+
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFLogger.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <qpdf/QUtil.hh>
+
+#include <exception>
+
+namespace calstool {
+
+namespace {
+
+// qpdf wraps what is thrown inside its writer (by a page's source, by the
+// output) in messages of its own; the first failure is kept here and
+// thrown again as it was.
+class FirstFailure {
+public:
+  template <typename Step> void Guard(Step &&step) {
+    try {
+      step();
+    } catch (...) {
+      if (!failure_)
+        failure_ = std::current_exception();
+      throw;
+    }
+  }
+  void RethrowIfAny() const {
+    if (failure_)
+      std::rethrow_exception(failure_);
+  }
+
+private:
+  std::exception_ptr failure_;
+};
+
+// The end of qpdf's pipeline: the bytes of the file, to the output.
+class OutputPipeline : public Pipeline {
+public:
+  OutputPipeline(ByteOutput &output, FirstFailure &failure)
+      : Pipeline("PDF output", nullptr), output_(output), failure_(failure) {}
+  void write(unsigned char const *data, size_t len) override {
+    failure_.Guard([&] { output_.Write(data, len); });
+  }
+  void finish() override {} // the output is closed by its owner
+
+private:
+  ByteOutput &output_;
+  FirstFailure &failure_;
+};
+
+std::string Number(double value) { return QUtil::double_to_string(value, 6); }
+
+QPDFObjectHandle Integer(uint32_t value) {
+  return QPDFObjectHandle::newInteger(static_cast<long long>(value));
+}
+
+QPDFObjectHandle Real(double value) { return QPDFObjectHandle::newReal(value, 6); }
+
+// A logger that prints nothing: qpdf's warnings and errors reach the user
+// only as the one line of a ToolError.
+std::shared_ptr<QPDFLogger> SilentLogger() {
+  std::shared_ptr<QPDFLogger> logger = QPDFLogger::create();
+  logger->setInfo(logger->discard());
+  logger->setWarn(logger->discard());
+  logger->setError(logger->discard());
+  return logger;
+}
+
+// The image XObject of a page: its coded bytes, asked of page.coded when
+// the writer reaches them.
+QPDFObjectHandle ImageOf(QPDF &pdf, const PdfImagePage &page, FirstFailure &failure) {
+  QPDFObjectHandle image = pdf.newStream();
+  QPDFObjectHandle dict = image.getDict();
+  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+  dict.replaceKey("/Width", Integer(page.width));
+  dict.replaceKey("/Height", Integer(page.height));
+  dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(1));
+  dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
+  // With BlackIs1 false the filter gives the coded black runs as 0,
+  // which DeviceGray shows black: the page's ink stays black.
+  QPDFObjectHandle parms = QPDFObjectHandle::newDictionary();
+  parms.replaceKey("/K", QPDFObjectHandle::newInteger(-1));
+  parms.replaceKey("/Columns", Integer(page.width));
+  parms.replaceKey("/Rows", Integer(page.height));
+  parms.replaceKey("/BlackIs1", QPDFObjectHandle::newBool(false));
+  const std::function<void(const CodedPiece &)> &coded = page.coded;
+  image.replaceStreamData(
+      [&coded, &failure](Pipeline *pipeline) {
+        failure.Guard([&] {
+          coded([pipeline](const uint8_t *bytes, std::size_t size) {
+            pipeline->write(bytes, size);
+          });
+          pipeline->finish();
+        });
+      },
+      QPDFObjectHandle::newName("/CCITTFaxDecode"), parms);
+  // Written as given, asked for once: qpdf would otherwise try to filter
+  // the data first, find that it cannot, and ask for it a second time.
+  image.setFilterOnWrite(false);
+  return image;
+}
+
+QPDFObjectHandle PageOf(QPDF &pdf, const PdfImagePage &page, const PdfPageGeometry &geometry,
+                        FirstFailure &failure) {
+  QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+  xobjects.replaceKey("/Im0", ImageOf(pdf, page, failure));
+  QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+  resources.replaceKey("/XObject", xobjects);
+  std::string content = "q " + Number(geometry.a) + " 0 0 " + Number(geometry.d) + " " +
+                        Number(geometry.e) + " 0 cm /Im0 Do Q\n";
+
+  QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
+  dict.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+  dict.replaceKey("/MediaBox", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
+                                   Real(0), Real(0), Real(geometry.width),
+                                   Real(geometry.height)}));
+  if (geometry.user_unit != 1)
+    dict.replaceKey("/UserUnit", QPDFObjectHandle::newInteger(geometry.user_unit));
+  if (geometry.rotate != 0)
+    dict.replaceKey("/Rotate", QPDFObjectHandle::newInteger(geometry.rotate));
+  dict.replaceKey("/Resources", resources);
+  dict.replaceKey("/Contents", pdf.newStream(content));
+  return pdf.makeIndirectObject(dict);
+}
+
+void AddInfo(QPDF &pdf, const PdfInfo &info) {
+  QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
+  if (!info.title.empty())
+    dict.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(info.title));
+  dict.replaceKey("/Producer", QPDFObjectHandle::newUnicodeString(info.producer));
+  dict.replaceKey("/CreationDate", QPDFObjectHandle::newString(QUtil::qpdf_time_to_pdf_time(
+                                       QUtil::get_current_qpdf_time())));
+  pdf.getTrailer().replaceKey("/Info", pdf.makeIndirectObject(dict));
+}
+
+} // namespace
+
+void WritePdf(const std::vector<PdfImagePage> &pages, const PdfInfo &info, ByteOutput &output,
+              const std::string &subject) {
+  FirstFailure failure;
+  try {
+    QPDF pdf;
+    pdf.setLogger(SilentLogger());
+    pdf.setSuppressWarnings(true);
+    pdf.emptyPDF();
+    QPDFPageDocumentHelper document(pdf);
+    bool user_units = false;
+    for (const PdfImagePage &page : pages) {
+      PdfPageGeometry geometry = GeometryOfPage(page.width, page.height, page.dpi, page.layout);
+      document.addPage(PageOf(pdf, page, geometry, failure), false);
+      user_units |= geometry.user_unit != 1;
+    }
+    AddInfo(pdf, info);
+
+    OutputPipeline pipeline(output, failure);
+    QPDFWriter writer(pdf);
+    writer.setOutputPipeline(&pipeline);
+    if (user_units)
+      writer.setMinimumPDFVersion("1.6"); // the first with /UserUnit
+    writer.write();
+  } catch (const std::exception &error) {
+    failure.RethrowIfAny();
+    throw ToolError(subject, Detailed("cannot write the PDF", error.what()));
+  }
+}
+
+} // namespace calstool

@@ -1,0 +1,44 @@
+// A PDF of bilevel pages, written by libqpdf through a ByteOutput. Each
+// page is one Group 4 image whose coded bytes go in unchanged, shown
+// upright at its true size. A page's bytes are asked for only while the
+// file is written, one page at a time, so that memory follows the largest
+// page, not the number of pages.
+#pragma once
+
+#include "io/byte_output.h"
+#include "raster/layout.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace calstool {
+
+using CodedPiece = std::function<void(const uint8_t *, std::size_t)>;
+
+struct PdfImagePage {
+  uint32_t width = 0;  // pixels per row, as stored
+  uint32_t height = 0; // rows, as stored
+  int32_t dpi = 300;   // 1 or more
+  Layout layout;       // how the stored rows are shown upright
+  // Hands every coded byte of the page, in order, to the piece sink. It is
+  // called while the PDF is written, and must give the same bytes each
+  // time it is called. What it throws ends the writing and comes out of
+  // WritePdf unchanged.
+  std::function<void(const CodedPiece &)> coded;
+};
+
+struct PdfInfo {
+  std::string title; // UTF-8; no /Title when empty
+  std::string producer;
+};
+
+// Writes pages in order, and info with the creation date (now), to
+// output. Throws ToolError about subject (the output's name), or what a
+// page's coded source or the output throws.
+void WritePdf(const std::vector<PdfImagePage> &pages, const PdfInfo &info, ByteOutput &output,
+              const std::string &subject);
+
+} // namespace calstool
