@@ -8,6 +8,7 @@
 #include "memory_conversion.h"
 #include "packed_rows.h"
 #include "tool_run.h"
+#include "white_page.h"
 
 #include "codec/g4_encoder.h"
 #include "commands/command_line.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -610,6 +612,64 @@ TEST_F(PdfInput, RefusedInputsGiveOneLineAndLeaveTheOutput) {
       EXPECT_EQ(calstool_test::FilesIn(run_dir.path()), files);
     }
   }
+}
+
+// The lines of calstool's info about a CALS file that hold its numbers.
+std::string HeaderNumbers(const std::filesystem::path &dir, const std::string &cals) {
+  calstool_test::Run info = RunTool(dir, {"info", cals});
+  std::string numbers;
+  std::istringstream lines(info.out);
+  for (std::string line; std::getline(lines, line);)
+    for (const char *key : {"  width:", "  height:", "  rotation:", "  layout:", "  density:"})
+      if (line.rfind(key, 0) == 0)
+        numbers += line + "\n";
+  return numbers;
+}
+
+// calstool's own PDF back to CALS: the coded bytes and the header's numbers
+// come back unchanged, for the samples, every turn, and a sheet so long
+// that its PDF page is drawn in larger units; a mirrored page comes back
+// with the same turn, its pixels mirrored back.
+TEST_F(PdfInput, CalstoolsPdfComesBackUnchanged) {
+  std::vector<std::string> pages = {
+      calstool_test::SourcePath(std::string(RUZ_SAMPLES_DIR) + "/drawing-a4-300dpi.cal"),
+      calstool_test::SourcePath(std::string(RUZ_SAMPLES_DIR) + "/floor-plan-gdal.cal")};
+  WriteBytes(dir / "long.cal", calstool_test::WhitePageCals(80000, 16));
+  pages.push_back("long.cal");
+  calstool_test::WriteNetpbm(dir / "stored.pbm", PatternedPage(37, 23, 2));
+  for (int rotate : {0, 90, 180, 270}) {
+    std::string name = "turned-" + std::to_string(rotate) + ".cal";
+    Ok(RunTool(dir.path(), {"convert", "stored.pbm", "--rotate=" + std::to_string(rotate), name}),
+       "PBM to CALS");
+    pages.push_back(name);
+  }
+  for (const std::string &page : pages) {
+    SCOPED_TRACE(page);
+    Ok(RunTool(dir.path(), {"convert", page, "in.pdf"}), "CALS to PDF");
+    Ok(RunTool(dir.path(), {"convert", "in.pdf", "back.cal"}), "PDF to CALS");
+    EXPECT_EQ(calstool_test::ReadCals(dir / "back.cal").coded,
+              calstool_test::ReadCals(std::filesystem::path(page).is_absolute()
+                                          ? std::filesystem::path(page)
+                                          : dir / page)
+                  .coded);
+    EXPECT_EQ(HeaderNumbers(dir.path(), "back.cal"), HeaderNumbers(dir.path(), page));
+  }
+
+  // rorient "090,090": turned a quarter and mirrored, by the relative rule.
+  std::string mirrored = test_support::ReadBytes(dir / "turned-90.cal");
+  std::size_t at = mirrored.find("rorient: 090,270");
+  ASSERT_NE(at, std::string::npos);
+  mirrored.replace(at, 16, "rorient: 090,090");
+  WriteBytes(dir / "mirrored.cal", mirrored);
+  Ok(RunTool(dir.path(), {"convert", "mirrored.cal", "expected.pbm"}), "CALS to PBM");
+  Ok(RunTool(dir.path(), {"convert", "mirrored.cal", "copy.cal"}), "CALS to CALS");
+  Ok(RunTool(dir.path(), {"convert", "mirrored.cal", "in.pdf"}), "CALS to PDF");
+  EXPECT_EQ(Upright(), ReadNetpbm(dir / "expected.pbm"));
+  // As calstool copies a mirrored CALS page: the rows mirrored back, with
+  // the layout's turn.
+  EXPECT_EQ(HeaderNumbers(dir.path(), "page.cal"), HeaderNumbers(dir.path(), "copy.cal"));
+  EXPECT_EQ(calstool_test::ReadCals(dir / "page.cal").coded,
+            calstool_test::ReadCals(dir / "copy.cal").coded);
 }
 
 calstool::CommandLine ConvertLine() {
