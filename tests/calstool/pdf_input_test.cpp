@@ -226,6 +226,9 @@ TEST_F(PdfInput, PeerPdfsOfTiffsReadBack) {
     calstool_test::Run info = RunTool(dir.path(), {"info", "page.cal"});
     EXPECT_NE(info.out.find("density:     300 dpi"), std::string::npos) << info.out;
   }
+  Upright({"--dpi=150"});
+  calstool_test::Run info = RunTool(dir.path(), {"info", "page.cal"});
+  EXPECT_NE(info.out.find("density:     150 dpi"), std::string::npos) << info.out;
 
   Bitmap stored = PatternedPage(203, 117, 3);
   calstool_test::WriteNetpbm(dir / "stored.pbm", stored);

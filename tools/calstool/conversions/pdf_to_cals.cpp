@@ -5,6 +5,7 @@
 #include "conversions/coded_copy.h"
 #include "driver/tool_error.h"
 #include "formats/pdf_document.h"
+#include "formats/pdf_errors.h"
 #include "formats/pdf_image_rows.h"
 #include "formats/pdf_page_image.h"
 #include "io/byte_input.h"
@@ -87,16 +88,26 @@ void WritePage(const Driver &driver, const CommandLine &line, PdfDocument &docum
   target.Commit();
 }
 
-// WritePage, a failure about the PDF naming the page.
+// WritePage, a failure about the PDF naming the page; libqpdf's own
+// exceptions (from objects it reads only now) become such failures too.
 void WriteNamedPage(const Driver &driver, const CommandLine &line, PdfDocument &document,
                     int number, const std::string &out) {
+  auto named = [&document, number](const ToolError &failure) {
+    return ToolError(failure.subject(), "page " + std::to_string(number) + ": " + failure.problem(),
+                     failure.code());
+  };
   try {
-    WritePage(driver, line, document, number, out);
+    try {
+      WritePage(driver, line, document, number, out);
+    } catch (const ToolError &) {
+      throw;
+    } catch (...) {
+      ThrowAsPdfError(document.name());
+    }
   } catch (const ToolError &failure) {
     if (failure.subject() != document.name())
       throw;
-    throw ToolError(failure.subject(),
-                    "page " + std::to_string(number) + ": " + failure.problem(), failure.code());
+    throw named(failure);
   }
 }
 
