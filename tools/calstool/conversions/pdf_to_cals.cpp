@@ -92,7 +92,7 @@ void WritePage(const Driver &driver, const CommandLine &line, PdfDocument &docum
 // exceptions (from objects it reads only now) become such failures too.
 void WriteNamedPage(const Driver &driver, const CommandLine &line, PdfDocument &document,
                     int number, const std::string &out) {
-  auto named = [&document, number](const ToolError &failure) {
+  auto named = [number](const ToolError &failure) {
     return ToolError(failure.subject(), "page " + std::to_string(number) + ": " + failure.problem(),
                      failure.code());
   };
