@@ -2,7 +2,6 @@
 
 #include "cals/cals_writer.h"
 #include "codec/g4_encoder.h"
-#include "conversions/coded_copy.h"
 #include "driver/tool_error.h"
 #include "formats/pdf_document.h"
 #include "formats/pdf_errors.h"
@@ -36,6 +35,32 @@ int32_t DensityOf(const PdfPageImage &placed, const CommandLine &line) {
   return static_cast<int32_t>(std::lround(mean));
 }
 
+// Codes the image's rows with their mirror undone, turned counter-clockwise
+// by turn. A turn needs the rows in another order than the decoder gives
+// them: they are kept first (in memory or a scratch file) and read back
+// turned.
+void EncodeRows(PdfImageRows &image, bool mirrored, int turn, G4Encoder &encoder) {
+  std::vector<uint8_t> unmirrored(RowBytes(image.width()));
+  auto unmirror = [&](const uint8_t *row, const PdfImageRows::RowSink &next) {
+    if (!mirrored)
+      return next(row);
+    MirrorRow(row, unmirrored.data(), image.width());
+    next(unmirrored.data());
+  };
+  if (turn == 0) {
+    image.ReadRows([&](const uint8_t *row) {
+      unmirror(row, [&encoder](const uint8_t *stored) { encoder.WriteRow(stored); });
+    });
+    return;
+  }
+  StoredRows kept(image.width(), image.height(), kTurnBudget / 2);
+  image.ReadRows([&](const uint8_t *row) {
+    unmirror(row, [&kept](const uint8_t *stored) { kept.Keep(stored); });
+  });
+  TurnedSource turned(kept, turn);
+  CopyRows(turned, [&encoder](const uint8_t *row) { encoder.WriteRow(row); });
+}
+
 // The page's image as a CALS file. Shown upright, the image is its stored
 // rows mirrored (when the layout says so) and then turned: the mirrored
 // rows stored with that turn show the same, and --rotate asks for them
@@ -57,31 +82,16 @@ void WritePage(const Driver &driver, const CommandLine &line, PdfDocument &docum
 
   OutputTarget target(driver, out);
   CalsWriter writer(driver, target.BeginWrite(), page, out);
-  ByteSink sink = [&writer](const uint8_t *bytes, std::size_t size) { writer.Write(bytes, size); };
   if (image.coded_as_cals() && !placed.layout.mirrored && turn == 0) {
     const Buffer &coded = image.CheckedCodedBytes();
     writer.Write(coded.getBuffer(), coded.getSize());
   } else {
-    G4Encoder encoder(page.width, page.height, sink, out);
-    std::vector<uint8_t> mirrored(RowBytes(image.width()));
-    auto unmirrored = [&](const uint8_t *row, const PdfImageRows::RowSink &next) {
-      if (!placed.layout.mirrored)
-        return next(row);
-      MirrorRow(row, mirrored.data(), image.width());
-      next(mirrored.data());
-    };
-    if (turn == 0) {
-      image.ReadRows([&](const uint8_t *row) {
-        unmirrored(row, [&encoder](const uint8_t *upright) { encoder.WriteRow(upright); });
-      });
-    } else {
-      StoredRows stored(image.width(), image.height(), kTurnBudget / 2);
-      image.ReadRows([&](const uint8_t *row) {
-        unmirrored(row, [&stored](const uint8_t *upright) { stored.Keep(upright); });
-      });
-      TurnedSource turned(stored, turn);
-      CopyRows(turned, [&encoder](const uint8_t *row) { encoder.WriteRow(row); });
-    }
+    G4Encoder encoder(page.width, page.height,
+                      [&writer](const uint8_t *bytes, std::size_t size) {
+                        writer.Write(bytes, size);
+                      },
+                      out);
+    EncodeRows(image, placed.layout.mirrored, turn, encoder);
     encoder.Finish();
   }
   writer.Finish();
