@@ -89,9 +89,9 @@ void WritePdf(const std::filesystem::path &path, const std::vector<PdfPage> &pag
     std::string resources = "<< /XObject << " + xobjects + ">> >>";
     if (!page.form_content.empty()) {
       QPDFObjectHandle form = pdf.newStream(page.form_content);
-      form.replaceDict(QPDFObjectHandle::parse(&pdf, "<< /Type /XObject /Subtype /Form /BBox [-100 -100 1000 1000] /Matrix " +
-                                                         page.form_matrix + " /Resources " +
-                                                         resources + " >>"));
+      form.replaceDict(QPDFObjectHandle::parse(
+          &pdf, "<< /Type /XObject /Subtype /Form /BBox [-100 -100 1000 1000] /Matrix " +
+                    page.form_matrix + " /Resources " + resources + " >>"));
       resources = "<< /XObject << /Fm0 " + Reference(form) + " >> >>";
     }
     QPDFObjectHandle contents = pdf.newStream(page.content);
@@ -99,8 +99,7 @@ void WritePdf(const std::filesystem::path &path, const std::vector<PdfPage> &pag
         &pdf, "<< /Type /Page /MediaBox [0 0 " + std::to_string(page.width) + " " +
                   std::to_string(page.height) + "] /Rotate " + std::to_string(page.rotate) +
                   " /Resources " + resources + " /Contents " + Reference(contents) + " >>");
-    QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(dict)),
-                                        false);
+    QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(dict)), false);
   }
   QPDFWriter writer(pdf, path.string().c_str());
   writer.setStaticID(true);
@@ -194,8 +193,8 @@ protected:
   // middle grey.
   Bitmap Rendered(int dpi) {
     PeerOk(RunShell(dir.path(), "/usr/bin/mutool draw -q -r " + std::to_string(dpi) +
-                                " -c gray -o rendered.pgm in.pdf 1"),
-       "mutool");
+                                    " -c gray -o rendered.pgm in.pdf 1"),
+           "mutool");
     Bitmap grey = ReadNetpbm(dir / "rendered.pgm");
     for (uint8_t &pixel : grey.pixels)
       pixel = pixel < 128 ? 1 : 0;
@@ -209,7 +208,8 @@ protected:
 // them), the pixels too, the density from the page size. An 8-bit grey
 // TIFF goes through tiff2pdf's Flate image.
 TEST_F(PdfInput, PeerPdfsOfTiffsReadBack) {
-  const std::string sample = calstool_test::SourcePath(std::string(RUZ_SAMPLES_DIR) + "/drawing-a4-300dpi.cal");
+  const std::string sample =
+      calstool_test::SourcePath(std::string(RUZ_SAMPLES_DIR) + "/drawing-a4-300dpi.cal");
   Ok(RunTool(dir.path(), {"convert", sample, "a4.tif"}), "CALS to TIFF");
   Ok(RunTool(dir.path(), {"convert", sample, "a4.pbm"}), "CALS to PBM");
   Bitmap expected = ReadNetpbm(dir / "a4.pbm");
@@ -233,18 +233,19 @@ TEST_F(PdfInput, PeerPdfsOfTiffsReadBack) {
   Bitmap stored = PatternedPage(203, 117, 3);
   calstool_test::WriteNetpbm(dir / "stored.pbm", stored);
   PeerOk(RunShell(dir.path(), "/usr/bin/convert stored.pbm -depth 8 -type Grayscale grey.tif && "
-                          "/usr/bin/tiff2pdf -z -o in.pdf grey.tif"),
-     "tiff2pdf of a grey TIFF");
+                              "/usr/bin/tiff2pdf -z -o in.pdf grey.tif"),
+         "tiff2pdf of a grey TIFF");
   EXPECT_EQ(Upright(), stored);
 }
 
 // GDAL's PDF of a CALS file holds an 8-bit palette image in Flate.
 TEST_F(PdfInput, GdalPdfOfCalsHasTheSamePixels) {
-  const std::string sample = calstool_test::SourcePath(std::string(RUZ_SAMPLES_DIR) + "/floor-plan-gdal.cal");
+  const std::string sample =
+      calstool_test::SourcePath(std::string(RUZ_SAMPLES_DIR) + "/floor-plan-gdal.cal");
   Ok(RunTool(dir.path(), {"convert", sample, "expected.pbm"}), "CALS to PBM");
-  PeerOk(RunShell(dir.path(), "/usr/bin/gdal_translate -q -of PDF " + calstool_test::Quote(sample) +
-                              " in.pdf"),
-     "GDAL");
+  PeerOk(RunShell(dir.path(),
+                  "/usr/bin/gdal_translate -q -of PDF " + calstool_test::Quote(sample) + " in.pdf"),
+         "GDAL");
   calstool_test::Run list = RunShell(dir.path(), "/usr/bin/pdfimages -list in.pdf");
   EXPECT_NE(list.out.find("index"), std::string::npos) << list.out;
   EXPECT_EQ(Upright(), ReadNetpbm(dir / "expected.pbm"));
@@ -258,9 +259,9 @@ TEST_F(PdfInput, EveryLayoutShowsAsMuPdfRendersIt) {
   const std::string w = std::to_string(stored.width), h = std::to_string(stored.height);
   // Matrices that put the 45 x 29 unit square on a page of 45 x 29 or 29 x 45.
   const std::pair<const char *, bool> matrices[] = {
-      {"45 0 0 29 0 0", false},   {"-45 0 0 29 45 0", false}, {"45 0 0 -29 0 29", false},
-      {"-45 0 0 -29 45 29", false}, {"0 45 29 0 0 0", true},   {"0 -45 29 0 0 45", true},
-      {"0 45 -29 0 29 0", true},  {"0 -45 -29 0 29 45", true},
+      {"45 0 0 29 0 0", false},     {"-45 0 0 29 45 0", false},  {"45 0 0 -29 0 29", false},
+      {"-45 0 0 -29 45 29", false}, {"0 45 29 0 0 0", true},     {"0 -45 29 0 0 45", true},
+      {"0 45 -29 0 29 0", true},    {"0 -45 -29 0 29 45", true},
   };
   for (const auto &[matrix, across] : matrices)
     for (int rotate : {0, 90, 270})
@@ -361,7 +362,8 @@ TEST_F(PdfInput, DecodedImagesAreThresholded) {
                              " /ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [1 0] >>",
                          Packed(p, true)};
        }},
-      {"image mask", [](const Bitmap &p) {
+      {"image mask",
+       [](const Bitmap &p) {
          return PdfImage{"<< " + Size(p) + " /ImageMask true >>", Packed(p, false)};
        }},
       {"RGB, PDF's grey weights",
@@ -415,7 +417,8 @@ TEST_F(PdfInput, DecodedImagesAreThresholded) {
                              std::to_string(p.width) + " >> >>",
                          Deflated(rows)};
        }},
-      {"ICC-based grey", [](const Bitmap &p) {
+      {"ICC-based grey",
+       [](const Bitmap &p) {
          PdfImage image = GreyImage(p, 8);
          image.dict.replace(image.dict.find("/DeviceGray"), 11, "[/ICCBased @profile]");
          return image;
@@ -528,9 +531,8 @@ TEST_F(PdfInput, RefusedInputsGiveOneLineAndLeaveTheOutput) {
                             "/Filter /JBIG2Decode >>";
        }),
        "page 1: the page's image is JBIG2 coded (not supported)\n"},
-      {"JPEG 2000", with([](PdfPage &p) {
-         p.images[0].dict = "<< /Width 16 /Height 8 /Filter /JPXDecode >>";
-       }),
+      {"JPEG 2000",
+       with([](PdfPage &p) { p.images[0].dict = "<< /Width 16 /Height 8 /Filter /JPXDecode >>"; }),
        "page 1: the page's image is JPEG 2000 coded (not supported)\n"},
       {"Group 3", with([](PdfPage &p) {
          p.images[0].dict.replace(p.images[0].dict.find("/K -1"), 5, "/K 0");
@@ -548,7 +550,8 @@ TEST_F(PdfInput, RefusedInputsGiveOneLineAndLeaveTheOutput) {
          p.images[0] = {"<< /Width 16 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 "
                         "/Filter /DCTDecode >>",
                         std::string("\xFF\xD8\xFF\xC0\x00\x0B\x08\x00\x28\x00\x40\x01"
-                                    "\x01\x11\x00\xFF\xD9", 17)};
+                                    "\x01\x11\x00\xFF\xD9",
+                                    17)};
        }),
        "page 1: the page's JPEG image data is 64 x 40 pixels of 1 component(s), not the "
        "image's 16 x 8 of 1\n"},
@@ -556,7 +559,8 @@ TEST_F(PdfInput, RefusedInputsGiveOneLineAndLeaveTheOutput) {
          p.images[0] = {"<< /Width 30000 /Height 30000 /ColorSpace /DeviceGray "
                         "/BitsPerComponent 8 /Filter /DCTDecode >>",
                         std::string("\xFF\xD8\xFF\xC2\x00\x0B\x08\x75\x30\x75\x30\x01"
-                                    "\x01\x11\x00\xFF\xD9", 17)};
+                                    "\x01\x11\x00\xFF\xD9",
+                                    17)};
        }),
        "page 1: the page's progressive JPEG image would take 1716 MiB to decode (at most 1024 "
        "MiB)\n"},
@@ -566,10 +570,13 @@ TEST_F(PdfInput, RefusedInputsGiveOneLineAndLeaveTheOutput) {
                         Deflated(std::string(1000, '\0'))};
        }),
        "page 1: the page is 100000 x 100000 = 10000000000 pixels, over the limit of "},
-      {"an image drawn at a slant", with([](PdfPage &p) { p.content = "16 8 -8 16 0 0 cm /Im0 Do"; }),
+      {"an image drawn at a slant",
+       with([](PdfPage &p) { p.content = "16 8 -8 16 0 0 cm /Im0 Do"; }),
        "page 1: the page's image is drawn at a slant or with no size"},
       {"a PDF of two pages",
-       [](const std::filesystem::path &path) { WritePdf(path, {SmallPage(), SmallPage()}); },
+       [](const std::filesystem::path &path) {
+         WritePdf(path, {SmallPage(), SmallPage()});
+       },
        "the PDF has 2 pages; give --to cal --out-dir DIR to write a CALS file for each\n"},
       {"an encrypted PDF",
        [](const std::filesystem::path &path) {
@@ -688,8 +695,8 @@ TEST(PdfPages, EachPageGetsItsOwnFile) {
   Bitmap first = PatternedPage(16, 8, 1), third = PatternedPage(20, 12, 3);
   PdfPage blank;
   blank.content = "0 0 10 10 re f";
-  WritePdf(dir / "in.pdf",
-           {OneImagePage(Group4Image(first), first), blank, OneImagePage(GreyImage(third, 8), third)});
+  WritePdf(dir / "in.pdf", {OneImagePage(Group4Image(first), first), blank,
+                            OneImagePage(GreyImage(third, 8), third)});
   const calstool::Driver &driver = calstool::Driver::Get();
   std::string in = (dir / "in.pdf").string(), stem = (dir / "in").string();
 

@@ -65,8 +65,8 @@ void EncodeRows(PdfImageRows &image, bool mirrored, int turn, G4Encoder &encoder
 // rows mirrored (when the layout says so) and then turned: the mirrored
 // rows stored with that turn show the same, and --rotate asks for them
 // turned further so that the header's rotation is the one given.
-void WritePage(const Driver &driver, const CommandLine &line, PdfDocument &document,
-               int number, const std::string &out) {
+void WritePage(const Driver &driver, const CommandLine &line, PdfDocument &document, int number,
+               const std::string &out) {
   PdfPageImage placed = FindPageImage(document.page(number), document.name());
   PdfImageRows image(placed.image, line.max_pixels, document.name());
   int rotation = line.rotate.value_or(placed.layout.turn);
@@ -86,11 +86,9 @@ void WritePage(const Driver &driver, const CommandLine &line, PdfDocument &docum
     const Buffer &coded = image.CheckedCodedBytes();
     writer.Write(coded.getBuffer(), coded.getSize());
   } else {
-    G4Encoder encoder(page.width, page.height,
-                      [&writer](const uint8_t *bytes, std::size_t size) {
-                        writer.Write(bytes, size);
-                      },
-                      out);
+    G4Encoder encoder(
+        page.width, page.height,
+        [&writer](const uint8_t *bytes, std::size_t size) { writer.Write(bytes, size); }, out);
     EncodeRows(image, placed.layout.mirrored, turn, encoder);
     encoder.Finish();
   }
@@ -127,7 +125,7 @@ bool OutputExists(const Driver &driver, const std::string &name) {
   if (IsLocalName(name)) {
     std::error_code error;
     return std::filesystem::symlink_status(std::filesystem::u8path(LocalPath(name)), error)
-               .type() != std::filesystem::file_type::not_found &&
+                   .type() != std::filesystem::file_type::not_found &&
            !error;
   }
   try {

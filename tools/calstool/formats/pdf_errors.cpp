@@ -24,12 +24,16 @@ std::string DetailOf(const QPDFExc &failure) {
 
 std::string ProblemOf(const QPDFExc &failure) {
   switch (failure.getErrorCode()) {
-  case qpdf_e_password: return "the PDF is encrypted and needs a password (not supported)";
-  case qpdf_e_damaged_pdf: return Detailed("the PDF is damaged", DetailOf(failure));
+  case qpdf_e_password:
+    return "the PDF is encrypted and needs a password (not supported)";
+  case qpdf_e_damaged_pdf:
+    return Detailed("the PDF is damaged", DetailOf(failure));
   case qpdf_e_unsupported:
     return Detailed("the PDF uses a feature that cannot be read", DetailOf(failure));
-  case qpdf_e_system: return Detailed("reading the PDF failed", DetailOf(failure));
-  default: return Detailed("the PDF cannot be read", DetailOf(failure));
+  case qpdf_e_system:
+    return Detailed("reading the PDF failed", DetailOf(failure));
+  default:
+    return Detailed("the PDF cannot be read", DetailOf(failure));
   }
 }
 

@@ -128,8 +128,8 @@ PdfImageRows::PdfImageRows(QPDFObjectHandle image, uint64_t max_pixels, std::str
   ink_ = std::make_unique<PdfSampleInk>(dict, subject_);
   if (group4_) {
     if (ink_->components() != 1 || ink_->bits() != 1)
-      Fail("the page's fax image has " + std::to_string(ink_->components()) +
-           " component(s) of " + std::to_string(ink_->bits()) + " bit(s) (1 of 1 is read)");
+      Fail("the page's fax image has " + std::to_string(ink_->components()) + " component(s) of " +
+           std::to_string(ink_->bits()) + " bit(s) (1 of 1 is read)");
     // The decoder gives 1 for black runs; BlackIs1 says which sample value
     // they stand for in the image.
     uint32_t black_sample = black_is_1_ ? 1 : 0;
@@ -160,8 +160,8 @@ void PdfImageRows::ReadGroup4Parameters(QPDFObjectHandle parameters) {
   image_.getDict().getKey("/Width").getValueAsUInt(width);
   int columns = number("/Columns", 1728);
   if (columns < 0 || static_cast<unsigned int>(columns) != width)
-    Fail("the page's Group 4 image has " + std::to_string(columns) +
-         " columns, not its width of " + std::to_string(width));
+    Fail("the page's Group 4 image has " + std::to_string(columns) + " columns, not its width of " +
+         std::to_string(width));
   unsigned int height = 0;
   image_.getDict().getKey("/Height").getValueAsUInt(height);
   int rows = number("/Rows", 0);
@@ -234,9 +234,8 @@ void PdfImageRows::CheckJpegFrame() {
          std::to_string(height_) + " of " + std::to_string(ink_->components()));
   uint64_t coefficients = uint64_t{width_} * height_ * static_cast<uint64_t>(frame.components) * 2;
   if (frame.progressive && coefficients > kMaxProgressiveJpegBytes)
-    Fail("the page's progressive JPEG image would take " +
-         std::to_string(coefficients >> 20) + " MiB to decode (at most " +
-         std::to_string(kMaxProgressiveJpegBytes >> 20) + " MiB)");
+    Fail("the page's progressive JPEG image would take " + std::to_string(coefficients >> 20) +
+         " MiB to decode (at most " + std::to_string(kMaxProgressiveJpegBytes >> 20) + " MiB)");
   coded_.reset(); // libqpdf reads the data again as it decodes it
 }
 
@@ -269,8 +268,8 @@ void PdfImageRows::ReadDecodedRows(const RowSink &sink) {
   if (rows.rows() == height_)
     return; // whatever came after the last row, or whether it came
   std::string warning = pdf != nullptr ? TakeFirstPdfWarning(*pdf) : std::string();
-  Fail(Detailed("the page's image data is damaged or cut short after row " + std::to_string(rows.rows()) + " of " +
-                    std::to_string(height_),
+  Fail(Detailed("the page's image data is damaged or cut short after row " +
+                    std::to_string(rows.rows()) + " of " + std::to_string(height_),
                 warning));
 }
 

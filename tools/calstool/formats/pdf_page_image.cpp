@@ -31,8 +31,8 @@ constexpr Matrix kIdentity = {1, 0, 0, 1, 0, 0};
 Matrix Then(const Matrix &first, const Matrix &second) {
   const auto &[a, b, c, d, e, f] = first;
   const auto &[A, B, C, D, E, F] = second;
-  return {a * A + b * C, a * B + b * D, c * A + d * C, c * B + d * D, e * A + f * C + E,
-          e * B + f * D + F};
+  return {a * A + b * C, a * B + b * D,     c * A + d * C,
+          c * B + d * D, e * A + f * C + E, e * B + f * D + F};
 }
 
 bool MatrixOf(const std::vector<QPDFObjectHandle> &numbers, Matrix &matrix) {
@@ -62,8 +62,8 @@ class ContentWalker : public QPDFObjectHandle::ParserCallbacks {
 public:
   ContentWalker(QPDFObjectHandle resources, const Matrix &ctm, int depth,
                 std::set<QPDFObjGen> &forms_on_path, WalkResult &result)
-      : resources_(std::move(resources)), ctm_(ctm), depth_(depth),
-        forms_on_path_(forms_on_path), result_(result) {}
+      : resources_(std::move(resources)), ctm_(ctm), depth_(depth), forms_on_path_(forms_on_path),
+        result_(result) {}
 
   void handleObject(QPDFObjectHandle object) override {
     if (Done()) {
@@ -111,8 +111,8 @@ private:
 
   // An XObject the resources do not hold draws nothing, as in a viewer.
   void Draw(const std::string &name) {
-    QPDFObjectHandle xobjects = resources_.isDictionary() ? resources_.getKey("/XObject")
-                                                          : QPDFObjectHandle::newNull();
+    QPDFObjectHandle xobjects =
+        resources_.isDictionary() ? resources_.getKey("/XObject") : QPDFObjectHandle::newNull();
     QPDFObjectHandle xobject =
         xobjects.isDictionary() ? xobjects.getKey(name) : QPDFObjectHandle::newNull();
     if (!xobject.isStream())
@@ -208,8 +208,7 @@ PdfPageImage FindPageImage(QPDFPageObjectHelper &page, const std::string &subjec
   double user_unit = 1;
   try {
     std::set<QPDFObjGen> forms_on_path;
-    ContentWalker walker(page.getAttribute("/Resources", false), kIdentity, 0, forms_on_path,
-                         walk);
+    ContentWalker walker(page.getAttribute("/Resources", false), kIdentity, 0, forms_on_path, walk);
     page.parseContents(&walker);
     page.getAttribute("/Rotate", false).getValueAsInt(rotate);
     page.getObjectHandle().getKey("/UserUnit").getValueAsNumber(user_unit);
@@ -226,8 +225,8 @@ PdfPageImage FindPageImage(QPDFPageObjectHelper &page, const std::string &subjec
   if (walk.images.empty())
     throw ToolError(subject, "the page's image is an inline image (not supported)");
   if (rotate % 90 != 0)
-    throw ToolError(subject, "the page's /Rotate of " + std::to_string(rotate) +
-                                 " is not a quarter turn");
+    throw ToolError(subject,
+                    "the page's /Rotate of " + std::to_string(rotate) + " is not a quarter turn");
   if (!(user_unit > 0) || !std::isfinite(user_unit))
     user_unit = 1;
 
@@ -251,7 +250,7 @@ PdfPageImage FindPageImage(QPDFPageObjectHelper &page, const std::string &subjec
   if (!Snap(along_x, along_y, along) || !Snap(down_x, down_y, down) ||
       !LayoutOf(along, down, found.layout))
     throw ToolError(subject, "the page's image is drawn at a slant or with no size "
-                                       "(only quarter turns and mirrors are supported)");
+                             "(only quarter turns and mirrors are supported)");
   found.image = drawn_image.image;
   QPDFObjectHandle dict = found.image.getDict();
   double width = 0, height = 0;

@@ -72,8 +72,8 @@ PdfSampleInk::PdfSampleInk(QPDFObjectHandle dict, const std::string &subject) {
 }
 
 uint64_t PdfSampleInk::SampleRowBytes(uint32_t width) const {
-  return (uint64_t{width} * static_cast<uint64_t>(components_) * static_cast<uint64_t>(bits_) +
-          7) / 8;
+  return (uint64_t{width} * static_cast<uint64_t>(components_) * static_cast<uint64_t>(bits_) + 7) /
+         8;
 }
 
 void PdfSampleInk::ReadColourSpace(QPDFObjectHandle space, const std::string &subject) {
@@ -109,8 +109,8 @@ void PdfSampleInk::ReadColourSpace(QPDFObjectHandle space, const std::string &su
 void PdfSampleInk::ReadPalette(QPDFObjectHandle space, const std::string &subject) {
   indexed_ = true;
   int highest = -1;
-  if (space.getArrayNItems() != 4 || !space.getArrayItem(2).getValueAsInt(highest) ||
-      highest < 0 || highest > 255)
+  if (space.getArrayNItems() != 4 || !space.getArrayItem(2).getValueAsInt(highest) || highest < 0 ||
+      highest > 255)
     throw ToolError(subject, "the page's image has a damaged palette");
   ReadColourSpace(space.getArrayItem(1), subject);
   base_components_ = components_;
@@ -169,9 +169,8 @@ void PdfSampleInk::MakeTables(QPDFObjectHandle decode) {
   for (uint32_t s = 0; s <= top; ++s) {
     double value = component_values_[0][s];
     if (indexed_) {
-      auto entry = static_cast<std::size_t>(
-          std::clamp<long>(std::lround(value), 0, static_cast<long>(palette_.size()) /
-                                                      base_components_ - 1));
+      auto entry = static_cast<std::size_t>(std::clamp<long>(
+          std::lround(value), 0, static_cast<long>(palette_.size()) / base_components_ - 1));
       single_ink_[s] =
           InkOfComponents(palette_.data() + entry * static_cast<std::size_t>(base_components_));
     } else {
@@ -209,9 +208,11 @@ void PdfSampleInk::PackRow(const uint8_t *samples, uint8_t *row, uint32_t width)
       ink = single_ink_[SampleAt(samples, x, bits_)] != 0;
     } else {
       for (int k = 0; k < components_; ++k)
-        values[static_cast<std::size_t>(k)] = component_values_[static_cast<std::size_t>(k)][SampleAt(
-            samples, uint64_t{x} * static_cast<uint64_t>(components_) + static_cast<uint64_t>(k),
-            bits_)];
+        values[static_cast<std::size_t>(k)] =
+            component_values_[static_cast<std::size_t>(k)][SampleAt(
+                samples,
+                uint64_t{x} * static_cast<uint64_t>(components_) + static_cast<uint64_t>(k),
+                bits_)];
       ink = InkOfComponents(values.data());
     }
     if (ink)
