@@ -487,6 +487,26 @@ TEST_F(PdfInput, Group4IsCopiedOnlyWhenBlackRunsAreInk) {
   }
 }
 
+// A PDF encrypted with an owner password only opens without one: its
+// streams are decrypted, the Group 4 bytes (copied as they were before
+// encryption) as well as the decoded images.
+TEST_F(PdfInput, EncryptedWithoutAUserPasswordIsRead) {
+  Bitmap page = PatternedPage(61, 37, 7);
+  const std::pair<PdfImage, bool> images[] = {{Group4Image(page), true},
+                                              {GreyImage(page, 8), false}};
+  for (const auto &[image, copied] : images) {
+    SCOPED_TRACE(image.dict);
+    WritePdf(dir / "in.pdf", {OneImagePage(image, page)}, [](QPDFWriter &writer) {
+      writer.setR6EncryptionParameters("", "owner", true, true, true, true, true, true,
+                                       qpdf_r3p_full, true);
+    });
+    EXPECT_EQ(Upright(), page);
+    if (copied)
+      EXPECT_EQ(calstool_test::ReadCals(dir / "page.cal").coded,
+                std::vector<uint8_t>(image.data.begin(), image.data.end()));
+  }
+}
+
 struct BadPdf {
   const char *label;
   std::function<void(const std::filesystem::path &)> make;
