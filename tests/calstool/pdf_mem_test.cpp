@@ -2,8 +2,8 @@
 // calstool's own functions: the inputs are read twice (checked, then
 // copied) through the memory stream driver and the output is written
 // there, or not at all when a page is damaged.
-#include "memory_conversion.h"
 #include "driver/tool_error.h"
+#include "memory_conversion.h"
 #include "temp_dir.h" // ReadBytes
 #include "zidedor/zidedor.h"
 
@@ -47,8 +47,8 @@ TEST(PdfMem, PagesInMemoryBecomeAPdfInMemory) {
     std::map<std::string, QPDFObjectHandle> images = pages[i].getImages();
     ASSERT_EQ(images.size(), 1u) << i;
     std::shared_ptr<Buffer> coded = images.begin()->second.getRawStreamData();
-    EXPECT_TRUE(std::string(reinterpret_cast<const char *>(coded->getBuffer()),
-                            coded->getSize()) == samples[i].substr(2048))
+    EXPECT_TRUE(std::string(reinterpret_cast<const char *>(coded->getBuffer()), coded->getSize()) ==
+                samples[i].substr(2048))
         << i;
   }
 

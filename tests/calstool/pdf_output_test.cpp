@@ -121,8 +121,7 @@ protected:
 
   // qpdf's reading of pdf: its pages and objects.
   json Objects(const std::string &pdf) {
-    return json::parse(
-        Peer("/usr/bin/qpdf --json=2 --json-key=pages --json-key=qpdf " + pdf).out);
+    return json::parse(Peer("/usr/bin/qpdf --json=2 --json-key=pages --json-key=qpdf " + pdf).out);
   }
   static json PageDict(const json &objects, std::size_t index) {
     std::string id = objects["pages"][index]["object"];
@@ -174,9 +173,9 @@ TEST_F(PdfOutput, EveryLayoutIsDrawnUprightFromTheStoredRows) {
     const char *rule; // an --orientation-rule option, or empty
   };
   const Case cases[] = {
-      {"000,270", ""}, {"000,090", ""}, {"090,270", ""}, {"090,090", ""},
-      {"180,270", ""}, {"180,090", ""}, {"270,270", ""}, {"270,090", ""},
-      {"180,270", "--orientation-rule=absolute"},
+      {"000,270", ""}, {"000,090", ""}, {"090,270", ""},
+      {"090,090", ""}, {"180,270", ""}, {"180,090", ""},
+      {"270,270", ""}, {"270,090", ""}, {"180,270", "--orientation-rule=absolute"},
   };
   Bitmap stored = calstool_test::PatternedPage(37, 23);
   std::string page = CalsOf(stored, "page", 300);
@@ -212,14 +211,14 @@ TEST_F(PdfOutput, ThePageIsTheRastersSizeAtItsDensity) {
     int user_unit;
   };
   const Case cases[] = {
-      {37, 23, 200, 0, 1},  {37, 23, 300, 0, 1},    {37, 23, 400, 0, 1},
+      {37, 23, 200, 0, 1},   {37, 23, 300, 0, 1},  {37, 23, 400, 0, 1},
       {37, 23, 300, 150, 1}, {3000, 10, 10, 0, 2}, // 300 inches
   };
   for (const Case &one : cases) {
     SCOPED_TRACE(std::to_string(one.width) + " at " + std::to_string(one.record_dpi) + " dpi, " +
                  std::to_string(one.option_dpi));
-    std::string page = CalsOf(calstool_test::PatternedPage(one.width, one.height), "page",
-                              one.record_dpi);
+    std::string page =
+        CalsOf(calstool_test::PatternedPage(one.width, one.height), "page", one.record_dpi);
     std::vector<std::string> arguments;
     if (one.option_dpi)
       arguments.push_back("--dpi=" + std::to_string(one.option_dpi));
@@ -275,13 +274,19 @@ TEST_F(PdfOutput, TheDocumentInformationNamesTheDrawing) {
 
 // A page whose data does not give every row, anywhere in the set, is one
 // line naming the file and the row: nothing is written and the PDF that
-// was there stays. --no-verify copies such data as it is; a page without
-// any data fails even so.
+// was there stays. A page too large to decode is refused before decoding.
+// --no-verify copies such data as it is; a page without any data fails
+// even so.
 TEST_F(PdfOutput, ADamagedPageWritesNothing) {
   std::string sample = ReadBytes(std::string(RUZ_SAMPLES_DIR) + "/floor-plan-gdal.cal");
   WriteBytes(dir / "good.cal", sample);
   WriteBytes(dir / "cut.cal", sample.substr(0, 2048 + (sample.size() - 2048) / 2));
   WriteBytes(dir / "empty.cal", sample.substr(0, 2048));
+  // A few bytes that claim a page of a million rows of a million pixels.
+  std::string bomb = ReadBytes(dir / CalsOf(calstool_test::PatternedPage(16, 8), "bomb", 300));
+  bomb.replace(bomb.find("rpelcnt: 000016,000008"), 22, "rpelcnt: 999999,999999");
+  WriteBytes(dir / "bomb.cal", bomb);
+  std::filesystem::remove(dir / "bomb.pbm");
   WriteBytes(dir / "old.pdf", "precious");
   const std::vector<std::string> before = FilesIn(dir.path());
   struct Case {
@@ -295,6 +300,7 @@ TEST_F(PdfOutput, ADamagedPageWritesNothing) {
       {{"good.cal", "missing.cal"}, "missing.cal", ""},
       {{"empty.cal"}, "empty.cal", "no coded data"},
       {{"--no-verify", "good.cal", "empty.cal"}, "empty.cal", "no coded data"},
+      {{"good.cal", "bomb.cal"}, "bomb.cal", "--max-pixels"},
   };
   for (const Case &one : cases) {
     std::vector<std::string> line = {"convert"};

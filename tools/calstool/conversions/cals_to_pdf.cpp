@@ -7,6 +7,7 @@
 #include "driver/tool_error.h"
 #include "formats/pdf_writer.h"
 #include "io/output_file.h"
+#include "raster/pixel_limit.h"
 #include "raster/row_copy.h"
 #include "text/printable.h"
 
@@ -27,8 +28,9 @@ struct Sheet {
 };
 
 bool IsNone(const std::string &value) {
-  return std::equal(value.begin(), value.end(), "NONE", "NONE" + 4,
-                    [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
+  return std::equal(value.begin(), value.end(), "NONE", "NONE" + 4, [](char a, char b) {
+    return std::toupper(static_cast<unsigned char>(a)) == b;
+  });
 }
 
 // The value of the header's first record with this keyword, when it is
@@ -85,8 +87,8 @@ void CopyCodedAgain(const Driver &driver, const Sheet &sheet, const CodedPiece &
 
 } // namespace
 
-void CalsToPdf(const Driver &driver, const CommandLine &line, const std::vector<std::string> &inputs,
-               const std::string &out) {
+void CalsToPdf(const Driver &driver, const CommandLine &line,
+               const std::vector<std::string> &inputs, const std::string &out) {
   OutputTarget target(driver, out); // refuses an output it cannot write before any work
   std::vector<Sheet> sheets;
   PdfInfo info;
@@ -97,8 +99,11 @@ void CalsToPdf(const Driver &driver, const CommandLine &line, const std::vector<
     Sheet sheet{name, reading.attributes, std::nullopt};
     if (line.dpi)
       sheet.page.resolution = Resolution{*line.dpi, 1};
-    if (line.verify)
+    if (line.verify) {
+      CheckPixelLimit(sheet.page.width, sheet.page.height, line.max_pixels, name);
       sheet.coded_size = CheckedCodedSize(reader, sheet.page);
+    }
+    // The first sheet that names its drawing names the set.
     if (info.title.empty())
       info.title = Printable(TitleOf(reading.header));
     sheets.push_back(std::move(sheet));
@@ -111,7 +116,9 @@ void CalsToPdf(const Driver &driver, const CommandLine &line, const std::vector<
     page.height = sheet.page.height;
     page.dpi = DotsPerInch(sheet.page.resolution);
     page.layout = sheet.page.layout;
-    page.coded = [&driver, &sheet](const CodedPiece &piece) { CopyCodedAgain(driver, sheet, piece); };
+    page.coded = [&driver, &sheet](const CodedPiece &piece) {
+      CopyCodedAgain(driver, sheet, piece);
+    };
     pages.push_back(std::move(page));
   }
   WritePdf(pages, info, target.OpenBytes(), out);

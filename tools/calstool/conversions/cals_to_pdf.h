@@ -11,8 +11,9 @@
 namespace calstool {
 
 // One PDF page per CALS input, in the order given. line gives --dpi,
-// --orientation-rule and --no-verify. Throws ToolError naming the input
-// that failed; nothing is written then.
+// --orientation-rule, --no-verify and --max-pixels (for the pages that
+// are decoded to be checked). Throws ToolError naming the input that
+// failed; nothing is written then.
 void CalsToPdf(const Driver &driver, const CommandLine &line, const std::vector<std::string> &inputs,
                const std::string &out);
 

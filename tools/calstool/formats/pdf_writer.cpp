@@ -94,9 +94,8 @@ QPDFObjectHandle ImageOf(QPDF &pdf, const PdfImagePage &page, FirstFailure &fail
   image.replaceStreamData(
       [&coded, &failure](Pipeline *pipeline) {
         failure.Guard([&] {
-          coded([pipeline](const uint8_t *bytes, std::size_t size) {
-            pipeline->write(bytes, size);
-          });
+          coded(
+              [pipeline](const uint8_t *bytes, std::size_t size) { pipeline->write(bytes, size); });
           pipeline->finish();
         });
       },
@@ -119,8 +118,7 @@ QPDFObjectHandle PageOf(QPDF &pdf, const PdfImagePage &page, const PdfPageGeomet
   QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
   dict.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
   dict.replaceKey("/MediaBox", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
-                                   Real(0), Real(0), Real(geometry.width),
-                                   Real(geometry.height)}));
+                                   Real(0), Real(0), Real(geometry.width), Real(geometry.height)}));
   if (geometry.user_unit != 1)
     dict.replaceKey("/UserUnit", QPDFObjectHandle::newInteger(geometry.user_unit));
   if (geometry.rotate != 0)

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# CALS to PDF: times calstool on a 300 dpi A1 drawing (7016 x 9933), dense
+# (cross-hatched all over) and plain, with the row check, without it
+# (--no-verify), and decoding the same page to PBM, against GDAL's
+# gdal_translate -of PDF (an independent converter from Debian's packages,
+# which decodes the page and codes it again), runs interleaved; prints the
+# ratios against their goals. Then the peak memory of a 600 dpi A0 drawing
+# and of the dense A1 to PDF, and of a PDF of 100 dense A4 pages against
+# one of 10.
+#   bench/pdf_bench.sh [BUILD_DIR] [ROUNDS]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(realpath "${1:-$root/build/native}")"
+rounds="${2:-5}"
+calstool="$build/bin/calstool"
+for program in calstool drawing_generator; do
+  if [ ! -x "$build/bin/$program" ]; then
+    echo "no $program in $build/bin (build it first)" >&2
+    exit 1
+  fi
+done
+for peer in /usr/bin/gdal_translate /usr/bin/time; do
+  if [ ! -x "$peer" ]; then
+    echo "needs $peer: apt-get install gdal-bin time" >&2
+    exit 1
+  fi
+done
+if ! /usr/bin/python3 -c 'import numpy' 2>/dev/null; then
+  echo "needs numpy: apt-get install python3-numpy" >&2
+  exit 1
+fi
+dir="$(mktemp -d)"
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+
+# A drawing of the generator as CALS at 300 dpi; dense: cross-hatched all
+# over by lines 8 pixels apart one way and 12 the other.
+drawing_cals() { # WIDTH HEIGHT OUT.cal [dense]
+  "$build/bin/drawing_generator" "$1" "$2" drawing.pbm
+  if [ "${4:-}" = dense ]; then
+    /usr/bin/python3 - drawing.pbm <<'HATCH'
+import sys
+import numpy as np
+data = open(sys.argv[1], 'rb').read()
+magic, size, pixels = data.split(b'\n', 2)
+width, height = map(int, size.split())
+rows = np.frombuffer(pixels, dtype=np.uint8).reshape(height, -1)
+ink = np.unpackbits(rows, axis=1)[:, :width]
+y, x = np.ogrid[0:height, 0:width]
+ink |= ((x + y) % 8 == 0) | ((x - y) % 12 == 0)
+open(sys.argv[1], 'wb').write(magic + b'\n' + size + b'\n' + np.packbits(ink, axis=1).tobytes())
+HATCH
+  fi
+  "$calstool" convert --dpi=300 drawing.pbm "$3"
+  rm drawing.pbm
+}
+
+now_ns() { date +%s%N; }
+declare -A total
+time_run() { # KEY COMMAND...
+  local start end
+  start="$(now_ns)"
+  "${@:2}" >/dev/null 2>&1
+  end="$(now_ns)"
+  total[$1]=$(( ${total[$1]:-0} + end - start ))
+}
+
+drawing_cals 7016 9933 a1-dense.cal dense
+drawing_cals 7016 9933 a1-drawing.cal
+for _ in $(seq "$rounds"); do
+  for page in a1-dense a1-drawing; do
+    time_run "$page checked" "$calstool" convert $page.cal checked.pdf
+    time_run "$page unchecked" "$calstool" convert --no-verify $page.cal unchecked.pdf
+    time_run "$page pbm" "$calstool" convert $page.cal decoded.pbm
+    time_run "$page gdal" /usr/bin/gdal_translate -q -of PDF $page.cal gdal.pdf
+  done
+done
+echo "$rounds interleaved rounds each; a run's time in ms"
+for page in a1-dense a1-drawing; do
+  echo "300 dpi A1 $page ($(stat -c %s $page.cal) bytes of CALS)"
+  awk -v checked="${total[$page checked]}" -v unchecked="${total[$page unchecked]}" \
+      -v pbm="${total[$page pbm]}" -v gdal="${total[$page gdal]}" -v rounds="$rounds" 'BEGIN {
+    ms = rounds * 1e6
+    printf "  calstool to PDF %.1f, with --no-verify %.1f, to PBM %.1f; GDAL to PDF %.1f\n", \
+           checked / ms, unchecked / ms, pbm / ms, gdal / ms
+    printf "  to PDF against to PBM: %.2fx (goal at most 1.5x)\n", checked / pbm
+    printf "  GDAL against calstool to PDF: %.1fx the time (goal at least 10x)\n", gdal / checked
+    printf "  GDAL against --no-verify: %.1fx the time (goal at least 40x)\n", gdal / unchecked }'
+done
+
+peak() { # LABEL ARGUMENTS...: calstool convert's peak memory
+  /usr/bin/time -o peak.txt -f %M "$calstool" convert "${@:2}" >/dev/null
+  echo "$1: peak $(tail -n 1 peak.txt) KiB"
+}
+"$build/bin/drawing_generator" 19866 28087 a0.pbm
+"$calstool" convert --dpi=600 a0.pbm a0.cal
+rm a0.pbm
+peak "600 dpi A0 drawing ($(stat -c %s a0.cal) bytes) to PDF (goal under 32 MiB)" a0.cal a0.pdf
+peak "dense 300 dpi A1 ($(stat -c %s a1-dense.cal) bytes) to PDF" a1-dense.cal a1.pdf
+drawing_cals 2480 3508 a4.cal dense
+ten=() hundred=()
+for _ in $(seq 10); do ten+=(a4.cal); done
+for _ in $(seq 100); do hundred+=(a4.cal); done
+echo "dense A4 page: $(stat -c %s a4.cal) bytes"
+peak "10 dense A4 pages to PDF" "${ten[@]}" ten.pdf
+peak "100 dense A4 pages to PDF (goal: no more than 10)" "${hundred[@]}" hundred.pdf
