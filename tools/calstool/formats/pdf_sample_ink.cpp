@@ -51,11 +51,13 @@ uint32_t SampleAt(const uint8_t *samples, uint64_t index, int bits) {
 } // namespace
 
 PdfSampleInk::PdfSampleInk(QPDFObjectHandle dict, const std::string &subject) {
+  // A mask paints where its sample, through /Decode, is 0: as black does
+  // in grey.
   bool mask = false;
-  mask_ = dict.getKey("/ImageMask").getValueAsBool(mask) && mask;
+  mask = dict.getKey("/ImageMask").getValueAsBool(mask) && mask;
   int bits = 0;
   bool has_bits = dict.getKey("/BitsPerComponent").getValueAsInt(bits);
-  if (mask_) {
+  if (mask) {
     if (has_bits && bits != 1)
       throw ToolError(subject, "the page's image mask has " + std::to_string(bits) +
                                    " bits a sample (a mask has 1)");

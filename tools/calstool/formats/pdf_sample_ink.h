@@ -37,7 +37,6 @@ private:
 
   int components_ = 1;
   int bits_ = 8;
-  bool mask_ = false;
   Space space_ = Space::Grey;
   // A palette: its colours' components, 0..1, base_components_ per entry.
   bool indexed_ = false;
