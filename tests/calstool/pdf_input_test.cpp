@@ -101,8 +101,11 @@ void WritePdf(const std::filesystem::path &path, const std::vector<PdfPage> &pag
                   " /Resources " + resources + " /Contents " + Reference(contents) + " >>");
     QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(dict)), false);
   }
+  // The streams as they are given: neither decoded nor compressed again.
   QPDFWriter writer(pdf, path.string().c_str());
   writer.setStaticID(true);
+  writer.setCompressStreams(false);
+  writer.setDecodeLevel(qpdf_dl_none);
   if (configure)
     configure(writer);
   writer.write();
