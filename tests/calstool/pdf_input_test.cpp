@@ -28,6 +28,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -751,6 +752,37 @@ TEST(PdfPages, EachPageGetsItsOwnFile) {
   EXPECT_THROW(calstool::PdfPagesToCals(driver, ConvertLine(), (dir / "bad.pdf").string(),
                                         (dir / "bad").string(), false),
                calstool::ToolError);
+}
+
+// Workers of a many-file run read PDFs at the same time, each with its own
+// document: every page comes out as one worker alone writes it.
+TEST(PdfPages, ManyWorkersAtOnce) {
+  TempDir dir;
+  Bitmap page = PatternedPage(70, 50, 11);
+  WritePdf(dir / "in.pdf", {OneImagePage(Group4Image(page), page),
+                            OneImagePage(GreyImage(page, 8), page),
+                            OneImagePage(Group4Image(page, "/BlackIs1 true"), page)});
+  const calstool::Driver &driver = calstool::Driver::Get();
+  std::string in = (dir / "in.pdf").string();
+  calstool::PdfPagesToCals(driver, ConvertLine(), in, (dir / "alone").string(), false);
+  constexpr int kWorkers = 8;
+  std::vector<std::vector<calstool::PdfPageOutcome>> outcomes(kWorkers);
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kWorkers; ++w)
+    workers.emplace_back([&, w] {
+      outcomes[w] = calstool::PdfPagesToCals(driver, ConvertLine(), in,
+                                             (dir / ("worker" + std::to_string(w))).string(), false);
+    });
+  for (std::thread &worker : workers)
+    worker.join();
+  for (int w = 0; w < kWorkers; ++w) {
+    ASSERT_EQ(outcomes[w].size(), 3u);
+    for (const calstool::PdfPageOutcome &outcome : outcomes[w]) {
+      EXPECT_EQ(outcome.error, "");
+      std::string alone = (dir / ("alone-00" + std::to_string(outcome.page) + ".cal")).string();
+      EXPECT_EQ(ReadBytes(outcome.output), ReadBytes(alone)) << outcome.output;
+    }
+  }
 }
 
 // A PDF that a host put in memory converts in-process like a file.
