@@ -131,7 +131,9 @@ std::string Packed(const Bitmap &page, bool ink_is_1) {
   return rows;
 }
 
-// The page in Group 4, black runs where it has ink, by the tool's encoder.
+// The page in Group 4, black runs where it has ink, by the tool's encoder,
+// with fill bytes after the end of the data: copied, the data keeps them;
+// coded again, it does not.
 std::string Group4(const Bitmap &page) {
   std::string coded;
   calstool::G4Encoder encoder(
@@ -143,7 +145,16 @@ std::string Group4(const Bitmap &page) {
   for (uint32_t y = 0; y < page.height; ++y)
     encoder.WriteRow(calstool_test::PackRow(page, y).data());
   encoder.Finish();
-  return coded;
+  return coded + std::string(4, '\0');
+}
+
+// True when the CALS file's coded data is the image's as it was given (an
+// inline image's data may end in the white-space before its EI).
+bool CodedDataCopied(const std::filesystem::path &cals, const std::string &given) {
+  std::vector<uint8_t> coded = calstool_test::ReadCals(cals).coded;
+  return coded.size() >= given.size() && coded.size() <= given.size() + 1 &&
+         std::equal(given.begin(), given.end(), coded.begin(),
+                    [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
 }
 
 std::string Size(const Bitmap &page) {
@@ -298,6 +309,36 @@ TEST_F(PdfInput, RotateOptionKeepsThePageUpright) {
   for (const char *rotate : {"--rotate=0", "--rotate=90", "--rotate=180", "--rotate=270"}) {
     SCOPED_TRACE(rotate);
     EXPECT_EQ(Upright({rotate}), expected);
+  }
+}
+
+// An inline image, in the content with its abbreviated names, is read as
+// an image XObject would be: Group 4 data copied, others decoded.
+TEST_F(PdfInput, InlineImagesAreRead) {
+  Bitmap page = PatternedPage(40, 24, 12);
+  std::string coded = Group4(page);
+  ASSERT_EQ(coded.find("EI"), std::string::npos); // the data ends only at its EI
+  std::string hex;
+  for (unsigned char byte : Packed(page, false)) {
+    static const char kDigits[] = "0123456789abcdef";
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 15];
+  }
+  const std::string size = "/W 40 /H 24 ";
+  const std::pair<std::string, bool> images[] = {
+      {"BI " + size + "/CS /G /BPC 1 /F /CCF /DP << /K -1 /Columns 40 >> ID " + coded + " EI",
+       true},
+      {"BI " + size + "/CS /G /BPC 1 /F /AHx ID " + hex + "> EI", false},
+  };
+  for (const auto &[image, copied] : images) {
+    SCOPED_TRACE(copied ? "Group 4" : "ASCII hex");
+    PdfPage one;
+    one.width = page.width;
+    one.height = page.height;
+    one.content = "q 40 0 0 24 0 0 cm " + image + " Q";
+    WritePdf(dir / "in.pdf", {one});
+    EXPECT_EQ(Upright(), page);
+    EXPECT_EQ(CodedDataCopied(dir / "page.cal", coded), copied);
   }
 }
 
@@ -486,8 +527,7 @@ TEST_F(PdfInput, Group4IsCopiedOnlyWhenBlackRunsAreInk) {
     WritePdf(dir / "in.pdf", {OneImagePage(c.image, page)});
     Bitmap shown = Rendered(72);
     EXPECT_EQ(Upright(), shown);
-    std::vector<uint8_t> coded = calstool_test::ReadCals(dir / "page.cal").coded;
-    EXPECT_EQ(coded == std::vector<uint8_t>(c.image.data.begin(), c.image.data.end()), c.copied);
+    EXPECT_EQ(CodedDataCopied(dir / "page.cal", c.image.data), c.copied);
   }
 }
 
@@ -505,9 +545,7 @@ TEST_F(PdfInput, EncryptedWithoutAUserPasswordIsRead) {
                                        qpdf_r3p_full, true);
     });
     EXPECT_EQ(Upright(), page);
-    if (copied)
-      EXPECT_EQ(calstool_test::ReadCals(dir / "page.cal").coded,
-                std::vector<uint8_t>(image.data.begin(), image.data.end()));
+    EXPECT_EQ(CodedDataCopied(dir / "page.cal", image.data), copied);
   }
 }
 
@@ -545,11 +583,12 @@ TEST_F(PdfInput, RefusedInputsGiveOneLineAndLeaveTheOutput) {
        "page 1: the page draws more than one image; a CALS file holds one\n"},
       {"one image drawn twice", with([](PdfPage &p) { p.content += " " + p.content; }),
        "page 1: the page draws more than one image; a CALS file holds one\n"},
-      {"an inline image", with([](PdfPage &p) {
+      {"two inline images", with([](PdfPage &p) {
          p.images.clear();
-         p.content = "q 8 0 0 8 0 0 cm BI /W 8 /H 1 /CS /G /BPC 8 ID 01234567 EI Q";
+         p.content = "q 8 0 0 8 0 0 cm BI /W 8 /H 1 /CS /G /BPC 8 ID 01234567 EI Q "
+                     "q 8 0 0 8 0 0 cm BI /W 8 /H 1 /CS /G /BPC 8 ID 01234567 EI Q";
        }),
-       "page 1: the page's image is an inline image (not supported)\n"},
+       "page 1: the page draws more than one image; a CALS file holds one\n"},
       {"JBIG2", with([](PdfPage &p) {
          p.images[0].dict = "<< /Width 16 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 "
                             "/Filter /JBIG2Decode >>";

@@ -207,9 +207,22 @@ PdfPageImage FindPageImage(QPDFPageObjectHelper &page, const std::string &subjec
   int rotate = 0;
   double user_unit = 1;
   try {
-    std::set<QPDFObjGen> forms_on_path;
-    ContentWalker walker(page.getAttribute("/Resources", false), kIdentity, 0, forms_on_path, walk);
-    page.parseContents(&walker);
+    auto walk_page = [&page, &walk] {
+      walk = WalkResult();
+      std::set<QPDFObjGen> forms_on_path;
+      ContentWalker walker(page.getAttribute("/Resources", false), kIdentity, 0, forms_on_path,
+                           walk);
+      page.parseContents(&walker);
+    };
+    walk_page();
+    // An inline image, alone, is made an image XObject (in memory only) and
+    // the page walked again to find it there.
+    if (walk.inline_images == 1 && walk.images.empty() && walk.failure.empty()) {
+      if (!page.getAttribute("/Resources", false).isDictionary()) // for the new XObject
+        page.getObjectHandle().replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+      page.externalizeInlineImages();
+      walk_page();
+    }
     page.getAttribute("/Rotate", false).getValueAsInt(rotate);
     page.getObjectHandle().getKey("/UserUnit").getValueAsNumber(user_unit);
   } catch (...) {
@@ -223,7 +236,7 @@ PdfPageImage FindPageImage(QPDFPageObjectHelper &page, const std::string &subjec
   if (drawn > 1)
     throw ToolError(subject, "the page draws more than one image; a CALS file holds one");
   if (walk.images.empty())
-    throw ToolError(subject, "the page's image is an inline image (not supported)");
+    throw ToolError(subject, "the page's inline image cannot be read");
   if (rotate % 90 != 0)
     throw ToolError(subject,
                     "the page's /Rotate of " + std::to_string(rotate) + " is not a quarter turn");

@@ -1,6 +1,7 @@
 // The one image a PDF page draws, found by walking its content as a
 // viewer would (the Do operators of the page and of the forms it draws,
-// with the transformation in force at each), and how it lies on the page.
+// and inline images, with the transformation in force at each), and how it
+// lies on the page.
 #pragma once
 
 #include "raster/layout.h"
@@ -24,7 +25,8 @@ struct PdfPageImage {
 };
 
 // Throws ToolError about subject for a page that draws no image, more
-// than one, only an inline image, or its image at a slant or with no size.
+// than one, or its image at a slant or with no size. An inline image is
+// found as any other.
 PdfPageImage FindPageImage(QPDFPageObjectHelper &page, const std::string &subject);
 
 } // namespace calstool
