@@ -27,7 +27,7 @@ constexpr double kSlant = 1e-6;
 using Matrix = std::array<double, 6>;
 constexpr Matrix kIdentity = {1, 0, 0, 1, 0, 0};
 
-// first applied, then second.
+// The transformation that applies first, then second.
 Matrix Then(const Matrix &first, const Matrix &second) {
   const auto &[a, b, c, d, e, f] = first;
   const auto &[A, B, C, D, E, F] = second;
