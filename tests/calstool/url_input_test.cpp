@@ -107,6 +107,18 @@ TEST_P(UrlInputScheme, CalsAndOtherFormatsAreRead) {
   ASSERT_EQ(RunTool(dir.path(), {"convert", "from-png.cal", "from-png.pbm"}).status, 0);
   EXPECT_EQ(test_support::ReadBytes(dir / "from-png.pbm"),
             test_support::ReadBytes(dir / "local.pbm"));
+
+  // A PDF, which is read where its parts lie, not from start to end.
+  std::string served_pdf = "calstool-plan-" + scheme + ".pdf";
+  ASSERT_EQ(RunTool(dir.path(), {"convert", sample, "local.pdf"}).status, 0);
+  std::filesystem::copy_file(dir / "local.pdf", servers->root / served_pdf,
+                             std::filesystem::copy_options::overwrite_existing);
+  calstool_test::Run pdf =
+      RunTool(dir.path(), {"convert", servers->Url(scheme, served_pdf), "from-pdf.cal"});
+  ASSERT_EQ(pdf.status, 0) << pdf.err;
+  ASSERT_EQ(RunTool(dir.path(), {"convert", "from-pdf.cal", "from-pdf.pbm"}).status, 0);
+  EXPECT_EQ(test_support::ReadBytes(dir / "from-pdf.pbm"),
+            test_support::ReadBytes(dir / "local.pbm"));
 }
 
 TEST_F(UrlInput, AMissingPageIsOneLineOfError) {

@@ -122,16 +122,27 @@ must be a CALS file.
                  image is undone on the pixels, since CALS records only a
                  turn. A one-strip Group 4 TIFF (white 0) that is neither
                  turned nor mirrored keeps its coded bytes unchanged.
+  PDF to CALS    a one-page PDF whose page draws one image (a PDF of
+                 several pages takes --to cal --out-dir, a file per page).
+                 A Group 4 image whose black runs are ink keeps its coded
+                 bytes unchanged; any other (Flate, LZW, RunLength, ASCII
+                 hex or 85, JPEG; grey, RGB, CMYK or a palette) is decoded,
+                 thresholded and coded in Group 4. The page's /Rotate and
+                 the image's turn become the header's rotation (a mirror is
+                 undone on the pixels), the density comes from the image's
+                 size on the page. JBIG2, JPEG 2000, a page of no image or
+                 of several, and a PDF that needs a password are refused.
 
 Options:
       --dpi=N        the resolution written to OUT, 1 to 9999 dots per inch
                      (default: the input's own, such as a CALS file's
                      density record, else 300; PBM has none)
-      --rotate=DEG   when writing CALS from PNG, PBM or TIFF: 0, 90, 180 or
-                     270. The upright input is stored turned DEG degrees
+      --rotate=DEG   when writing CALS from PNG, PBM, TIFF or PDF: 0, 90, 180
+                     or 270. The upright input is stored turned DEG degrees
                      clockwise, with DEG as the header's rotation, so that a
                      reader that turns it back shows the input unchanged.
-                     Default: 0 (for a TIFF, the turn its Orientation gives).
+                     Default: 0 (for a TIFF, the turn its Orientation gives;
+                     for a PDF, the turn of its page and image).
       --max-pixels=N the largest page, in pixels, that convert agrees to
                      hold or decode (default 2000000000)
       --orientation-rule=RULE

@@ -1,16 +1,179 @@
 #include "conversions/pdf_to_cals.h"
 
+#include "cals/cals_writer.h"
+#include "codec/g4_encoder.h"
 #include "driver/tool_error.h"
+#include "formats/pdf_document.h"
+#include "formats/pdf_errors.h"
+#include "formats/pdf_image_rows.h"
+#include "formats/pdf_page_image.h"
+#include "io/byte_input.h"
+#include "io/names.h"
+#include "io/output_file.h"
+#include "raster/rotation.h"
+#include "raster/row_copy.h"
+#include "raster/stored_rows.h"
+
+#include <cmath>
+#include <filesystem>
+#include <system_error>
 
 namespace calstool {
 
-void PdfToCals(const Driver &, const CommandLine &, const std::string &in, const std::string &) {
-  throw ToolError(in, "reading PDF is not built yet");
+namespace {
+
+constexpr int32_t kDefaultDpi = 300;
+
+// The density of a CALS header: --dpi, else the image's own from its size
+// on the page (the mean of its two sides'), else the default.
+int32_t DensityOf(const PdfPageImage &placed, const CommandLine &line) {
+  if (line.dpi)
+    return *line.dpi;
+  double mean = (placed.row_dpi + placed.column_dpi) / 2;
+  if (!std::isfinite(mean) || mean < 0.5 || mean >= 9999.5)
+    return kDefaultDpi;
+  return static_cast<int32_t>(std::lround(mean));
 }
 
-std::vector<PdfPageOutcome> PdfPagesToCals(const Driver &, const CommandLine &,
-                                           const std::string &in, const std::string &, bool) {
-  throw ToolError(in, "reading PDF is not built yet");
+// Codes the image's rows with their mirror undone, turned counter-clockwise
+// by turn. A turn needs the rows in another order than the decoder gives
+// them: they are kept first (in memory or a scratch file) and read back
+// turned.
+void EncodeRows(PdfImageRows &image, bool mirrored, int turn, G4Encoder &encoder) {
+  std::vector<uint8_t> unmirrored(RowBytes(image.width()));
+  auto unmirror = [&](const uint8_t *row, const PdfImageRows::RowSink &next) {
+    if (!mirrored)
+      return next(row);
+    MirrorRow(row, unmirrored.data(), image.width());
+    next(unmirrored.data());
+  };
+  if (turn == 0) {
+    image.ReadRows([&](const uint8_t *row) {
+      unmirror(row, [&encoder](const uint8_t *stored) { encoder.WriteRow(stored); });
+    });
+    return;
+  }
+  StoredRows kept(image.width(), image.height(), kTurnBudget / 2);
+  image.ReadRows([&](const uint8_t *row) {
+    unmirror(row, [&kept](const uint8_t *stored) { kept.Keep(stored); });
+  });
+  TurnedSource turned(kept, turn);
+  CopyRows(turned, [&encoder](const uint8_t *row) { encoder.WriteRow(row); });
+}
+
+// The page's image as a CALS file. Shown upright, the image is its stored
+// rows mirrored (when the layout says so) and then turned: the mirrored
+// rows stored with that turn show the same, and --rotate asks for them
+// turned further so that the header's rotation is the one given.
+void WritePage(const Driver &driver, const CommandLine &line, PdfDocument &document, int number,
+               const std::string &out) {
+  PdfPageImage placed = FindPageImage(document.page(number), document.name());
+  PdfImageRows image(placed.image, line.max_pixels, document.name());
+  int rotation = line.rotate.value_or(placed.layout.turn);
+  int turn = (placed.layout.turn - rotation + 360) % 360;
+  bool quarter = turn == 90 || turn == 270;
+
+  PageAttributes page;
+  page.width = quarter ? image.height() : image.width();
+  page.height = quarter ? image.width() : image.height();
+  page.rotation = rotation;
+  page.layout = Layout{false, rotation};
+  page.resolution = Resolution{DensityOf(placed, line), 1};
+
+  OutputTarget target(driver, out);
+  CalsWriter writer(driver, target.BeginWrite(), page, out);
+  if (image.coded_as_cals() && !placed.layout.mirrored && turn == 0) {
+    const Buffer &coded = image.CheckedCodedBytes();
+    writer.Write(coded.getBuffer(), coded.getSize());
+  } else {
+    G4Encoder encoder(
+        page.width, page.height,
+        [&writer](const uint8_t *bytes, std::size_t size) { writer.Write(bytes, size); }, out);
+    EncodeRows(image, placed.layout.mirrored, turn, encoder);
+    encoder.Finish();
+  }
+  writer.Finish();
+  target.Commit();
+}
+
+// WritePage, a failure about the PDF naming the page; libqpdf's own
+// exceptions (from objects it reads only now) become such failures too.
+void WriteNamedPage(const Driver &driver, const CommandLine &line, PdfDocument &document,
+                    int number, const std::string &out) {
+  auto named = [number](const ToolError &failure) {
+    return ToolError(failure.subject(), "page " + std::to_string(number) + ": " + failure.problem(),
+                     failure.code());
+  };
+  try {
+    try {
+      WritePage(driver, line, document, number, out);
+    } catch (const ToolError &) {
+      throw;
+    } catch (...) {
+      ThrowAsPdfError(document.name());
+    }
+  } catch (const ToolError &failure) {
+    if (failure.subject() != document.name())
+      throw;
+    throw named(failure);
+  }
+}
+
+// An output there already: a local file (or anything else at its path),
+// or a name the driver opens for reading.
+bool OutputExists(const Driver &driver, const std::string &name) {
+  if (IsLocalName(name)) {
+    std::error_code error;
+    return std::filesystem::symlink_status(std::filesystem::u8path(LocalPath(name)), error)
+                   .type() != std::filesystem::file_type::not_found &&
+           !error;
+  }
+  try {
+    ByteInput probe(driver, name);
+    return true;
+  } catch (const ToolError &) {
+    return false;
+  }
+}
+
+std::string PageNumber(int number, int count) {
+  std::string digits = std::to_string(number);
+  std::size_t width = std::max<std::size_t>(3, std::to_string(count).size());
+  return std::string(width - std::min(width, digits.size()), '0') + digits;
+}
+
+} // namespace
+
+void PdfToCals(const Driver &driver, const CommandLine &line, const std::string &in,
+               const std::string &out) {
+  PdfDocument document(driver, in);
+  if (document.page_count() != 1)
+    throw ToolError(in, "the PDF has " + std::to_string(document.page_count()) +
+                            " pages; give --to cal --out-dir DIR to write a CALS file for each");
+  WriteNamedPage(driver, line, document, 1, out);
+}
+
+std::vector<PdfPageOutcome> PdfPagesToCals(const Driver &driver, const CommandLine &line,
+                                           const std::string &in, const std::string &out_stem,
+                                           bool keep_existing) {
+  PdfDocument document(driver, in);
+  std::vector<PdfPageOutcome> outcomes;
+  for (int number = 1; number <= document.page_count(); ++number) {
+    PdfPageOutcome outcome;
+    outcome.page = number;
+    outcome.output = out_stem + "-" + PageNumber(number, document.page_count()) + ".cal";
+    if (keep_existing && OutputExists(driver, outcome.output)) {
+      outcome.skipped = true;
+    } else {
+      try {
+        WriteNamedPage(driver, line, document, number, outcome.output);
+      } catch (const ToolError &failure) {
+        outcome.error = failure.what();
+      }
+    }
+    outcomes.push_back(std::move(outcome));
+  }
+  return outcomes;
 }
 
 } // namespace calstool

@@ -2,6 +2,7 @@
 
 #include "driver/tool_error.h"
 #include "formats/input_page_size.h"
+#include "raster/grey_threshold.h"
 
 #include <algorithm>
 #include <cmath>
@@ -221,7 +222,7 @@ void PngReader::Threshold(const uint8_t *grey, uint8_t *row, uint32_t pixels) co
       unsigned alpha = grey[static_cast<std::size_t>(x) * 2 + 1];
       level = (level * alpha + 255 * (255 - alpha) + 127) / 255;
     }
-    if (level < 128)
+    if (IsInkLevel(level, 255))
       row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
   }
 }

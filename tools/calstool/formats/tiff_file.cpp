@@ -2,6 +2,7 @@
 
 #include "driver/tool_error.h"
 #include "formats/input_page_size.h"
+#include "raster/grey_threshold.h"
 #include "raster/rotation.h"
 
 #include <algorithm>
@@ -232,7 +233,7 @@ void TiffReader::PackSamples(const uint8_t *samples, uint8_t *row) const {
         level = (samples[bit / 8] >> (8 - bits_ - bit % 8)) & top;
       }
       unsigned brightness = white_is_zero_ ? top - level : level;
-      if (brightness * 2 < top + 1)
+      if (IsInkLevel(brightness, top))
         row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
     }
   }
