@@ -136,6 +136,38 @@ TEST_F(ConvertMany, RastersBecomeCalsAndClashingOutputsAreRefused) {
   EXPECT_EQ(FilesUnder(dir / "in" / "cals"), std::vector<std::string>{"sub/page.cal"}) << run.err;
 }
 
+TEST_F(ConvertMany, PdfsBothWaysKeepEveryPagesCodedBytes) {
+  // A PDF for each CALS input, then a CALS file for each page of those
+  // PDFs and of one PDF of a set: the coded data comes back unchanged.
+  calstool_test::Run run =
+      RunTool(dir.path(), {"convert", "--to", "pdf", "--out-dir", "pdf", "in/sub"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(FilesUnder(dir / "pdf"),
+            (std::vector<std::string>{"deeper/turned.pdf", "drawing-a4-300dpi.pdf",
+                                      "floor-plan-gdal.pdf"}));
+  ASSERT_EQ(RunTool(dir.path(), {"convert", "in/sub/floor-plan-gdal.cal",
+                                 "in/sub/drawing-a4-300dpi.cal", "pdf/set.pdf"})
+                .status,
+            0);
+  run = RunTool(dir.path(), {"convert", "--to", "cal", "--out-dir", "cal", "-j", "2", "pdf"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(FilesUnder(dir / "cal"),
+            (std::vector<std::string>{"deeper/turned-001.cal", "drawing-a4-300dpi-001.cal",
+                                      "floor-plan-gdal-001.cal", "set-001.cal", "set-002.cal"}));
+  auto coded = [](const fs::path &cals) { return test_support::ReadBytes(cals).substr(2048); };
+  const fs::path drawing = dir / "in" / "sub" / "drawing-a4-300dpi.cal";
+  const fs::path plan = dir / "in" / "sub" / "floor-plan-gdal.cal";
+  EXPECT_TRUE(coded(dir / "cal" / "drawing-a4-300dpi-001.cal") == coded(drawing));
+  EXPECT_TRUE(coded(dir / "cal" / "floor-plan-gdal-001.cal") == coded(plan));
+  EXPECT_TRUE(coded(dir / "cal" / "set-001.cal") == coded(plan));
+  EXPECT_TRUE(coded(dir / "cal" / "set-002.cal") == coded(drawing));
+  // The turned page keeps its bytes and its turn.
+  const fs::path turned = dir / "cal" / "deeper" / "turned-001.cal";
+  EXPECT_TRUE(coded(turned) == coded(dir / "in" / "sub" / "deeper" / "turned.ct1"));
+  run = RunTool(dir.path(), {"info", "--json", turned.string()});
+  EXPECT_NE(run.out.find("\"rotation\": 90,"), std::string::npos) << run.out;
+}
+
 TEST_F(ConvertMany, OptionsThatTheKindRulesOutAreACommandLineError) {
   const std::vector<std::vector<std::string>> lines{{"--to", "png", "--rotate", "90"},
                                                     {"--to", "tif", "--fit", "64x64"},
