@@ -4,17 +4,11 @@
 # memory, pixels intact: decoding holds a fixed buffer of the data, never
 # the data whole.
 #   coded_memory_test.sh CALSTOOL
-# RUZ_EMULATOR, when set, is the command that runs it (Wine for Windows
-# programs); the peak is then that of the process that runs calstool.
+# Under RUZ_EMULATOR the bound grows by the emulator's own (memory_bound.sh).
 set -euo pipefail
 calstool="$(realpath "$1")"
-read -r -a emulator <<< "${RUZ_EMULATOR:-}"
+. "$(dirname "$0")/memory_bound.sh"
 limit_kib=$((64 * 1024))
-dir="$(mktemp -d)"
-trap 'rm -rf "$dir"' EXIT
-# The emulator may run the program as another user.
-[ ${#emulator[@]} -eq 0 ] || chmod a+rwx "$dir"
-cd "$dir"
 
 width=16000 height=20000
 { printf 'P4\n%d %d\n' "$width" "$height"; head -c $((width / 8 * height)) /dev/urandom; } \
@@ -25,11 +19,6 @@ if [ "$coded" -le $((limit_kib * 1024)) ]; then
   echo "FAIL: the noise page holds only $coded coded bytes, not more than the bound"
   exit 1
 fi
-/usr/bin/time -o peak.txt -f %M "${emulator[@]}" "$calstool" convert noise.cal out.pbm
-peak="$(tail -n 1 peak.txt)"
+bounded_convert "$limit_kib" "$coded coded bytes decoded" noise.cal out.pbm
 cmp out.pbm noise.pbm
-if [ "$peak" -ge "$limit_kib" ]; then
-  echo "FAIL: $coded coded bytes decoded in a peak of ${peak} KiB (limit ${limit_kib} KiB)"
-  exit 1
-fi
-echo "ok: $coded coded bytes decoded in a peak of ${peak} KiB, pixels intact"
+exit "$failed"

@@ -4,41 +4,19 @@
 # so does the page stored turned and turned back, whose turns go through a
 # scratch file in the temporary folder that no run leaves behind.
 #   large_page_test.sh CALSTOOL DRAWING_GENERATOR
-# RUZ_EMULATOR, when set, is the command that runs them (Wine for Windows
-# programs); the peak is then that of the process that runs calstool.
+# Under RUZ_EMULATOR the bounds grow by the emulator's own (memory_bound.sh).
 set -euo pipefail
 here="$(dirname "$(realpath "$0")")"
 calstool="$(realpath "$1")"
 generator="$(realpath "$2")"
-read -r -a emulator <<< "${RUZ_EMULATOR:-}"
-limit_kib=$((64 * 1024))
-dir="$(mktemp -d)"
-trap 'rm -rf "$dir"' EXIT
-# The emulator may run the programs as another user.
-[ ${#emulator[@]} -eq 0 ] || chmod a+rwx "$dir"
-cd "$dir"
+. "$here/memory_bound.sh"
 mkdir tmp
 [ ${#emulator[@]} -eq 0 ] || chmod a+rwx tmp
 . "$here/scratch_folder.sh"
 scratch_folder_setup "$dir/tmp"
 
 "${emulator[@]}" "$generator" 19866 28087 page.pbm
-failed=0
-step() {
-  local peak
-  if ! /usr/bin/time -o peak.txt -f %M "${emulator[@]}" "$calstool" convert "$@" >/dev/null; then
-    echo "FAIL: convert $* failed"
-    failed=1
-    return
-  fi
-  peak="$(tail -n 1 peak.txt)"
-  if [ "$peak" -ge "$limit_kib" ]; then
-    echo "FAIL: convert $*: peak memory ${peak} KiB (limit ${limit_kib} KiB)"
-    failed=1
-  else
-    echo "ok: convert $*: peak memory ${peak} KiB"
-  fi
-}
+step() { bounded_convert $((64 * 1024)) "convert $*" "$@"; }
 step page.pbm page.cal
 step page.cal out.png
 step page.cal out.pbm

@@ -4,38 +4,13 @@
 # stored turned by --rotate) and from GDAL's (an 8-bit Flate image of
 # 558 MB of samples, decoded a row at a time) in less than 32 MiB of peak.
 #   pdf_input_memory_test.sh CALSTOOL DRAWING_GENERATOR
-# RUZ_EMULATOR, when set, is the command that runs them (Wine for Windows
-# programs); the peak is then that of the process that runs calstool, and
-# the bound grows by what that process holds when calstool does nothing.
+# Under RUZ_EMULATOR the bounds grow by the emulator's own (memory_bound.sh).
 set -euo pipefail
 calstool="$(realpath "$1")"
 generator="$(realpath "$2")"
-read -r -a emulator <<< "${RUZ_EMULATOR:-}"
-. "$(dirname "$0")/emulator_base.sh"
-dir="$(mktemp -d)"
-trap 'rm -rf "$dir"' EXIT
-# The emulator may run the programs as another user.
-[ ${#emulator[@]} -eq 0 ] || chmod a+rwx "$dir"
-cd "$dir"
+. "$(dirname "$0")/memory_bound.sh"
 
-limit_kib=$((32 * 1024 + $(emulator_base_kib)))
-failed=0
-step() { # what, then the arguments of calstool convert
-  local what="$1" peak
-  shift
-  if ! /usr/bin/time -o peak.txt -f %M "${emulator[@]}" "$calstool" convert "$@" >/dev/null; then
-    echo "FAIL: $what: convert $* failed"
-    failed=1
-    return
-  fi
-  peak="$(tail -n 1 peak.txt)"
-  if [ "$peak" -ge "$limit_kib" ]; then
-    echo "FAIL: $what: peak memory ${peak} KiB (limit ${limit_kib} KiB)"
-    failed=1
-  else
-    echo "ok: $what: peak memory ${peak} KiB"
-  fi
-}
+step() { bounded_convert $((32 * 1024)) "$@"; }
 
 "${emulator[@]}" "$generator" 19866 28087 a0.pbm
 "${emulator[@]}" "$calstool" convert --dpi=600 a0.pbm a0.cal

@@ -4,45 +4,27 @@
 # (each some 1.5 MB of coded data) in no more than that of 10 of them, give
 # or take 4 MiB: the pages' data is never held together.
 #   pdf_memory_test.sh CALSTOOL DRAWING_GENERATOR
-# RUZ_EMULATOR, when set, is the command that runs them (Wine for Windows
-# programs); the peak is then that of the process that runs calstool, and
-# the bound grows by what that process holds when calstool does nothing.
+# Under RUZ_EMULATOR the bounds grow by the emulator's own (memory_bound.sh).
 set -euo pipefail
 calstool="$(realpath "$1")"
 generator="$(realpath "$2")"
-read -r -a emulator <<< "${RUZ_EMULATOR:-}"
-. "$(dirname "$0")/emulator_base.sh"
-dir="$(mktemp -d)"
-trap 'rm -rf "$dir"' EXIT
-# The emulator may run the programs as another user.
-[ ${#emulator[@]} -eq 0 ] || chmod a+rwx "$dir"
-cd "$dir"
+. "$(dirname "$0")/memory_bound.sh"
 
-failed=0
-peak_of() { # OUT.pdf IN... : the peak in KiB of converting the inputs
-  /usr/bin/time -o peak.txt -f %M "${emulator[@]}" "$calstool" convert "${@:2}" "$1" >/dev/null
-  tail -n 1 peak.txt
-}
 
 "${emulator[@]}" "$generator" 19866 28087 a0.pbm
 "${emulator[@]}" "$calstool" convert --dpi=600 a0.pbm a0.cal
 rm a0.pbm
-limit_kib=$((32 * 1024 + $(emulator_base_kib)))
-peak="$(peak_of a0.pdf a0.cal)"
-if [ "$peak" -ge "$limit_kib" ]; then
-  echo "FAIL: 600 dpi A0 to PDF: peak memory ${peak} KiB (limit ${limit_kib} KiB)"
-  failed=1
-else
-  echo "ok: 600 dpi A0 to PDF: peak memory ${peak} KiB"
-fi
+bounded_convert $((32 * 1024)) "600 dpi A0 to PDF" a0.cal a0.pdf
 
 { printf 'P4\n2480 3508\n'; head -c $((2480 / 8 * 3508)) /dev/urandom; } > noise.pbm
 "${emulator[@]}" "$calstool" convert noise.pbm noise.cal
 ten=() hundred=()
 for _ in $(seq 10); do ten+=(noise.cal); done
 for _ in $(seq 100); do hundred+=(noise.cal); done
-peak_ten="$(peak_of ten.pdf "${ten[@]}")"
-peak_hundred="$(peak_of hundred.pdf "${hundred[@]}")"
+bounded_convert $((32 * 1024)) "10 pages to PDF" "${ten[@]}" ten.pdf
+peak_ten="$peak_kib"
+bounded_convert $((32 * 1024)) "100 pages to PDF" "${hundred[@]}" hundred.pdf
+peak_hundred="$peak_kib"
 if [ "$(stat -c %s hundred.pdf)" -le $((90 * ($(stat -c %s noise.cal) - 2048))) ]; then
   echo "FAIL: the 100-page PDF does not hold the pages' data"
   failed=1
