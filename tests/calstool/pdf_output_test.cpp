@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +28,14 @@ using calstool_test::SourcePath;
 using nlohmann::json;
 using test_support::ReadBytes;
 using test_support::WriteBytes;
+
+// Now as a PDF date in UTC without its zone: "D:YYYYMMDDHHmmSS".
+std::string UtcPdfDate() {
+  std::time_t now = std::time(nullptr);
+  char text[32];
+  std::strftime(text, sizeof text, "D:%Y%m%d%H%M%S", std::gmtime(&now));
+  return text;
+}
 
 struct ListedImage {
   int page = 0;
@@ -256,7 +265,9 @@ TEST_F(PdfOutput, TheDocumentInformationNamesTheDrawing) {
     SCOPED_TRACE(one.srcdocid + std::string(" ") + one.figid);
     PatchRecord(dir / page, "srcdocid: ", std::string("srcdocid: ") + one.srcdocid);
     PatchRecord(dir / page, "figid: ", std::string("figid: ") + one.figid);
+    std::string before = UtcPdfDate();
     ToPdf({page, "info.pdf"});
+    std::string after = UtcPdfDate();
     json objects = Objects("info.pdf");
     std::string info_id = objects["qpdf"][1]["trailer"]["value"]["/Info"];
     json info = objects["qpdf"][1]["obj:" + info_id]["value"];
@@ -265,10 +276,14 @@ TEST_F(PdfOutput, TheDocumentInformationNamesTheDrawing) {
     else
       EXPECT_FALSE(info.contains("/Title")) << info.dump();
     EXPECT_EQ(info["/Producer"].get<std::string>().rfind("u:calstool ", 0), 0u) << info.dump();
-    // D:YYYYMMDDHHmmSS and a time zone.
-    std::string date = info["/CreationDate"];
-    EXPECT_EQ(date.rfind("u:D:20", 0), 0u) << date;
-    EXPECT_GE(date.size(), 18u) << date;
+    // D:YYYYMMDDHHmmSS of the run, in UTC.
+    std::string date = info["/CreationDate"].get<std::string>();
+    ASSERT_EQ(date.rfind("u:", 0), 0u) << date;
+    date = date.substr(2);
+    EXPECT_EQ(date.size(), 17u) << date;
+    EXPECT_EQ(date.back(), 'Z') << date;
+    EXPECT_LE(before, date.substr(0, 16)) << date;
+    EXPECT_LE(date.substr(0, 16), after) << date;
   }
 }
 

@@ -10,6 +10,8 @@
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
 
+#include <chrono>
+#include <cstdint>
 #include <exception>
 
 namespace calstool {
@@ -128,13 +130,43 @@ QPDFObjectHandle PageOf(QPDF &pdf, const PdfImagePage &page, const PdfPageGeomet
   return pdf.makeIndirectObject(dict);
 }
 
+// Now in UTC. Taken from the clock alone: the C library's local time reads
+// the time zone through process-wide state that many workers writing PDFs
+// at once would share.
+QUtil::QPDFTime UtcNow() {
+  using namespace std::chrono;
+  const int64_t seconds =
+      duration_cast<std::chrono::seconds>(system_clock::now().time_since_epoch()).count();
+  int64_t days = seconds / 86400;
+  int64_t rest = seconds % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  // The civil date of a day count from 1970-01-01, in 400-year eras of
+  // years that start on 1 March, so that the leap day ends a year.
+  const int64_t shifted = days + 719468;
+  const int64_t era = (shifted >= 0 ? shifted : shifted - 146096) / 146097;
+  const int64_t day_of_era = shifted - era * 146097;
+  const int64_t year_of_era =
+      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  const int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const int64_t month_from_march = (5 * day_of_year + 2) / 153;
+  const int day = static_cast<int>(day_of_year - (153 * month_from_march + 2) / 5 + 1);
+  const int month = static_cast<int>(month_from_march < 10 ? month_from_march + 3
+                                                           : month_from_march - 9);
+  const int year = static_cast<int>(year_of_era + era * 400 + (month <= 2 ? 1 : 0));
+  return QUtil::QPDFTime(year, month, day, static_cast<int>(rest / 3600),
+                         static_cast<int>(rest % 3600 / 60), static_cast<int>(rest % 60), 0);
+}
+
 void AddInfo(QPDF &pdf, const PdfInfo &info) {
   QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
   if (!info.title.empty())
     dict.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(info.title));
   dict.replaceKey("/Producer", QPDFObjectHandle::newUnicodeString(info.producer));
-  dict.replaceKey("/CreationDate", QPDFObjectHandle::newString(QUtil::qpdf_time_to_pdf_time(
-                                       QUtil::get_current_qpdf_time())));
+  dict.replaceKey("/CreationDate",
+                  QPDFObjectHandle::newString(QUtil::qpdf_time_to_pdf_time(UtcNow())));
   pdf.getTrailer().replaceKey("/Info", pdf.makeIndirectObject(dict));
 }
 
