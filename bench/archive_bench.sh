@@ -19,12 +19,8 @@ for tool in "$calstool" "$generator"; do
     exit 1
   fi
 done
-for peer in /usr/bin/gdal_translate /usr/bin/time; do
-  if [ ! -x "$peer" ]; then
-    echo "needs $peer: apt-get install gdal-bin time" >&2
-    exit 1
-  fi
-done
+. "$root/bench/timing.sh"
+need_peers "gdal-bin time" /usr/bin/gdal_translate /usr/bin/time
 cores="$(nproc)"
 count=200
 drawings="$root/build/archive-bench/drawings"

@@ -30,16 +30,7 @@ for k in $(seq 0 40 1600); do draw+=(-draw "line $((200 + k)),4200 $((600 + k)),
 convert -size 3508x4961 xc:white -fill none -stroke black -strokewidth 3 "${draw[@]}" \
   -monochrome -density 300 CALS:a3.cal
 
-now_ns() { date +%s%N; }
-declare -A total
-time_run() { # KEY COMMAND...
-  local start end
-  start="$(now_ns)"
-  "${@:2}" >/dev/null 2>&1
-  end="$(now_ns)"
-  total[$1]=$(( ${total[$1]:-0} + end - start ))
-}
-
+. "$root/bench/timing.sh"
 for _ in $(seq "$rounds"); do
   time_run calstool_png "$calstool" convert a3.cal ours.png
   time_run peer_png convert a3.cal peer.png

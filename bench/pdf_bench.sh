@@ -20,12 +20,8 @@ for program in calstool drawing_generator; do
     exit 1
   fi
 done
-for peer in /usr/bin/gdal_translate /usr/bin/time; do
-  if [ ! -x "$peer" ]; then
-    echo "needs $peer: apt-get install gdal-bin time" >&2
-    exit 1
-  fi
-done
+. "$root/bench/timing.sh"
+need_peers "gdal-bin time" /usr/bin/gdal_translate /usr/bin/time
 if ! /usr/bin/python3 -c 'import numpy' 2>/dev/null; then
   echo "needs numpy: apt-get install python3-numpy" >&2
   exit 1
@@ -59,16 +55,6 @@ HATCH
   fi
   "$calstool" convert --dpi=300 drawing.pbm "$3"
   rm drawing.pbm
-}
-
-now_ns() { date +%s%N; }
-declare -A total
-time_run() { # KEY COMMAND...
-  local start end
-  start="$(now_ns)"
-  "${@:2}" >/dev/null 2>&1
-  end="$(now_ns)"
-  total[$1]=$(( ${total[$1]:-0} + end - start ))
 }
 
 drawing_cals 7016 9933 a1-dense.cal dense
