@@ -22,6 +22,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace {
 
 using calstool_test::RunShell;
@@ -229,6 +233,36 @@ TEST_F(Check, NamesThatAreNotTextAreShownSafely) {
   calstool_test::Run text = RunTool(dir.path(), {"check", "odd"});
   EXPECT_EQ(text.out.find('\x1B'), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("odd/esc\\x1B[2J.cal: damaged: "), std::string::npos) << text.out;
+}
+
+TEST_F(Check, AFolderThatCannotBeReadIsReportedAndTheRestGoOn) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Wine maps no POSIX permission bits that shut a folder";
+#else
+  fs::create_directories(dir / "archive" / "shut");
+  test_support::WriteBytes(dir / "archive" / "a.cal", magick);
+  test_support::WriteBytes(dir / "archive" / "shut" / "b.cal", magick);
+  test_support::WriteBytes(dir / "archive" / "z.cal", magick);
+  fs::permissions(dir / "archive" / "shut", fs::perms::none);
+  // Root reads any folder: the run is then made as nobody.
+  std::string as_user;
+  if (geteuid() == 0) {
+    fs::permissions(dir.path(), fs::perms::all);
+    as_user = "/usr/bin/setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+  }
+  calstool_test::Run run = RunShell(
+      dir.path(), as_user + calstool_test::Quote(fs::absolute(CALSTOOL_PATH).string()) +
+                      " check -j 2 archive");
+  fs::permissions(dir / "archive" / "shut", fs::perms::owner_all);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.out, "archive/a.cal: ok\n"
+                     "archive/shut: damaged: cannot read the folder: Permission denied\n"
+                     "archive/z.cal: ok\n" +
+                         run.out.substr(run.out.find("checked 3 files")))
+      << run.out;
+  EXPECT_NE(run.out.find("checked 3 files: 2 ok, 0 warnings, 1 damaged"), std::string::npos)
+      << run.out;
+#endif
 }
 
 } // namespace
