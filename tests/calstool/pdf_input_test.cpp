@@ -255,9 +255,10 @@ TEST_F(PdfInput, PeerPdfsOfTiffsReadBack) {
 
 // GDAL's PDF of a CALS file holds an 8-bit palette image in Flate.
 TEST_F(PdfInput, GdalPdfOfCalsHasTheSamePixels) {
-  const std::string sample =
-      calstool_test::SourcePath(std::string(RUZ_SAMPLES_DIR) + "/floor-plan-gdal.cal");
-  Ok(RunTool(dir.path(), {"convert", sample, "expected.pbm"}), "CALS to PBM");
+  // The peer is a Linux program: it takes the Linux path, also under Wine.
+  const std::string sample = std::string(RUZ_SAMPLES_DIR) + "/floor-plan-gdal.cal";
+  Ok(RunTool(dir.path(), {"convert", calstool_test::SourcePath(sample), "expected.pbm"}),
+     "CALS to PBM");
   PeerOk(RunShell(dir.path(),
                   "/usr/bin/gdal_translate -q -of PDF " + calstool_test::Quote(sample) + " in.pdf"),
          "GDAL");
