@@ -8,8 +8,6 @@
 #include "io/names.h"
 #include "text/printable.h"
 
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 namespace calstool {
@@ -80,18 +78,6 @@ void CheckCodedData(CalsReader &reader, CheckResult &result) {
   }
 }
 
-uint64_t LocalFileSize(const std::string &name) {
-  if (!IsLocalName(name))
-    return 0;
-  try {
-    std::error_code error;
-    uintmax_t size = std::filesystem::file_size(std::filesystem::u8path(LocalPath(name)), error);
-    return error ? 0 : static_cast<uint64_t>(size);
-  } catch (const ToolError &) {
-    return 0;
-  }
-}
-
 } // namespace
 
 CheckResult CheckFile(const Driver &driver, const std::string &name,
@@ -99,7 +85,7 @@ CheckResult CheckFile(const Driver &driver, const std::string &name,
   CheckResult result;
   result.file = Printable(name);
   result.path = name;
-  result.file_bytes = LocalFileSize(name);
+  result.file_bytes = LocalFileSize(name).value_or(0);
   result.verdict = Verdict::Ok;
   try {
     CalsReader reader(driver, name);

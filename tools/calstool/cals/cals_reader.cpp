@@ -7,9 +7,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
 namespace calstool {
 
@@ -35,12 +33,9 @@ int RotationOfOrientation(intptr_t orientation) {
 // The size of a local file too large for the driver's streams, whose
 // offsets are 32-bit (the driver takes such a file for one that is not
 // CALS); nothing for any other.
-std::optional<uintmax_t> SizePastDriverReach(const std::string &name) {
-  if (!IsLocalName(name))
-    return std::nullopt;
-  std::error_code error;
-  uintmax_t size = std::filesystem::file_size(std::filesystem::u8path(LocalPath(name)), error);
-  if (error || size <= static_cast<uintmax_t>(INT32_MAX))
+std::optional<uint64_t> SizePastDriverReach(const std::string &name) {
+  std::optional<uint64_t> size = LocalFileSize(name);
+  if (!size || *size <= static_cast<uint64_t>(INT32_MAX))
     return std::nullopt;
   return size;
 }
@@ -51,7 +46,7 @@ CalsReader::CalsReader(const Driver &driver, const std::string &name)
     : name_(name), document_(driver, name, STREAM_ACCESS_READ, name) {
   int32_t result = document_.Open();
   if (result == ERR_BAD_FILE) {
-    if (std::optional<uintmax_t> size = SizePastDriverReach(name))
+    if (std::optional<uint64_t> size = SizePastDriverReach(name))
       throw ToolError(name, "the file is " + std::to_string(*size) +
                                 " bytes, past the 2 GiB (2147483647 bytes) that the driver's "
                                 "32-bit offsets reach");

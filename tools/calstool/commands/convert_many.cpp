@@ -46,18 +46,6 @@ bool Exists(const std::string &name) {
   return fs::exists(fs::u8path(name), error);
 }
 
-uint64_t SizeOf(const std::string &name) {
-  if (!IsLocalName(name))
-    return 0;
-  try {
-    std::error_code error;
-    uintmax_t size = fs::file_size(fs::u8path(LocalPath(name)), error);
-    return error ? 0 : static_cast<uint64_t>(size);
-  } catch (const ToolError &) {
-    return 0;
-  }
-}
-
 void MakeFolderOf(const std::string &output) {
   fs::path folder = fs::u8path(output).parent_path();
   std::error_code error;
@@ -91,7 +79,7 @@ void PdfPages(const Driver &driver, const CommandLine &line, const std::string &
 FileOutcome ConvertOne(const Driver &driver, const CommandLine &line, const InputFile &input,
                        const OutputName &output) {
   FileOutcome result;
-  result.bytes = SizeOf(input.name);
+  result.bytes = LocalFileSize(input.name).value_or(0);
   if (!input.failure.empty()) {
     result.lines.push_back(ToolError(input.name, input.failure).what());
     return result;

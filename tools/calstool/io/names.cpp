@@ -4,6 +4,8 @@
 #include "ruzivoz/stream_routes.h"
 
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 namespace calstool {
 
@@ -146,6 +148,20 @@ std::string LocalPath(const std::string &name) {
     decoded.erase(0, 1);
 #endif
   return decoded;
+}
+
+std::optional<uint64_t> LocalFileSize(const std::string &name) {
+  if (!IsLocalName(name))
+    return std::nullopt;
+  try {
+    std::error_code error;
+    uintmax_t size = std::filesystem::file_size(std::filesystem::u8path(LocalPath(name)), error);
+    if (error)
+      return std::nullopt;
+    return static_cast<uint64_t>(size);
+  } catch (const ToolError &) {
+    return std::nullopt;
+  }
 }
 
 } // namespace calstool

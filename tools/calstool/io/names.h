@@ -7,6 +7,8 @@
 // otherwise, whatever colons it holds ("keep:me.png", "C:\scans\a.cal").
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace calstool {
@@ -42,5 +44,9 @@ bool IsLocalName(const std::string &name);
 // Other names are paths as they are. Throws ToolError about name for a
 // file:// name that names no local path (another host on POSIX, or a %00).
 std::string LocalPath(const std::string &name);
+
+// The size of the file a local name stands for; nothing for another name
+// or a file whose size cannot be told.
+std::optional<uint64_t> LocalFileSize(const std::string &name);
 
 } // namespace calstool
