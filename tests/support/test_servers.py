@@ -150,14 +150,24 @@ def make_certificates(state):
             "-addext", "subjectAltName=IP:" + HOST)
 
 
+class BusyHTTPServer(http.server.ThreadingHTTPServer):
+    # Many tests run at once against one server. With the default queue of 5,
+    # connections beyond it lose their first SYN and wait a second for the
+    # retry, which a client with a one-second connect timeout reports as a
+    # timeout that the test never asked for.
+    request_queue_size = 128
+    daemon_threads = True
+
+
 def http_server(root, certificate=None, key=None):
-    server = http.server.ThreadingHTTPServer(
-        (HOST, 0), functools.partial(Handler, directory=root))
-    server.daemon_threads = True
+    server = BusyHTTPServer((HOST, 0), functools.partial(Handler, directory=root))
     if certificate:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(certificate, key)
-        server.socket = context.wrap_socket(server.socket, server_side=True)
+        # The handshake is left to the request's own thread, so that a slow
+        # one holds up no other connection.
+        server.socket = context.wrap_socket(
+            server.socket, server_side=True, do_handshake_on_connect=False)
     return server, server.serve_forever
 
 
