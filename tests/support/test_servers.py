@@ -156,7 +156,6 @@ class BusyHTTPServer(http.server.ThreadingHTTPServer):
     # retry, which a client with a one-second connect timeout reports as a
     # timeout that the test never asked for.
     request_queue_size = 128
-    daemon_threads = True
 
 
 def http_server(root, certificate=None, key=None):
