@@ -21,8 +21,13 @@ foreach(companion IN ITEMS zidedor wininet)
       LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
   endif()
 endforeach()
+# Built with the run path they are installed with, which holds in the build
+# tree too: a build run path that the install step rewrites would be padded
+# with empty elements, and the loader reads an empty one as the current
+# folder.
 if(NOT WIN32)
-  set_target_properties(ruzivoz vezavoru zellocn PROPERTIES INSTALL_RPATH "$ORIGIN")
+  set_target_properties(ruzivoz vezavoru zellocn PROPERTIES INSTALL_RPATH "$ORIGIN"
+                        BUILD_WITH_INSTALL_RPATH ON)
 endif()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
         FILES_MATCHING PATTERN "*.h")

@@ -37,8 +37,9 @@ DEMO_PACKAGES=(build-essential cmake ninja-build pkg-config libcurl4-openssl-dev
 # poppler's and MuPDF's tools list, extract and render their images,
 # img2pdf writes PDFs for it to read, numpy computes thumbnails
 # independently, and Chromium (driven through its WebDriver from Selenium)
-# shows the check's report page.
-NATIVE_PACKAGES=("${DEMO_PACKAGES[@]}" libgtest-dev libbenchmark-dev python3-pyftpdlib openssl
+# shows the check's report page. patchelf gives the loader test's control a
+# run path the build never would.
+NATIVE_PACKAGES=("${DEMO_PACKAGES[@]}" libgtest-dev libbenchmark-dev python3-pyftpdlib openssl patchelf
                  imagemagick graphicsmagick gdal-bin libtiff-tools time bsdutils
                  qpdf poppler-utils mupdf-tools python3-img2pdf python3-numpy chromium
                  chromium-driver python3-selenium)
