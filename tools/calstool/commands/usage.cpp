@@ -155,7 +155,8 @@ Options:
                      to fit W by H pixels, each pixel the grey mean of the
                      pixels it covers (an 8-bit grey PNG). The shape is
                      kept, the other side rounded to the nearest pixel; a
-                     page that fits already keeps its size
+                     page that fits already keeps its size and its black
+                     and white pixels (a 1-bit grey PNG)
   -h, --help         show this help and exit
 
 Many files:
