@@ -9,8 +9,12 @@
 
 namespace calstool {
 
-// A PDF page is at most 14400 units (200 inches of 72 points) on a side.
+// A PDF page is at most 14400 units (200 inches of 72 points) on a side,
+// and at least 3. A unit is never less than a point: a /UserUnit below 1
+// is not allowed, so a page of less than 3 points cannot be drawn at its
+// size.
 constexpr double kLargestPageUnits = 14400;
+constexpr double kSmallestPageUnits = 3;
 
 struct PdfPageGeometry {
   // The MediaBox's width and height, in units of user_unit points; the
