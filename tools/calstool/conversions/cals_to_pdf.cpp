@@ -5,7 +5,6 @@
 #include "commands/page_reading.h"
 #include "conversions/coded_copy.h"
 #include "driver/tool_error.h"
-#include "formats/pdf_page_geometry.h"
 #include "formats/pdf_writer.h"
 #include "io/output_file.h"
 #include "raster/pixel_limit.h"
@@ -13,8 +12,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
-#include <cstdio>
 #include <optional>
 
 namespace calstool {
@@ -48,34 +45,6 @@ std::string RecordText(const CalsHeader &header, const std::string &keyword) {
 std::string TitleOf(const CalsHeader &header) {
   std::string title = RecordText(header, "srcdocid");
   return title.empty() ? RecordText(header, "figid") : title;
-}
-
-// Refuses a page that its density makes smaller than a PDF page may be.
-// Drawing it larger would be a lie about its size and shrinking the unit is
-// not allowed, so the one remedy is another density: the largest that
-// would do is told when there is one.
-void RefuseTooSmallPage(const std::string &name, const PageAttributes &page, int32_t dpi) {
-  PdfPageGeometry geometry = GeometryOfPage(page.width, page.height, dpi, page.layout);
-  if (std::min(geometry.width, geometry.height) >= kSmallestPageUnits)
-    return;
-  // Cut, not rounded, to hundredths: a side just short of 3 does not show as 3.00.
-  auto hundredths = [&geometry](double units) {
-    return std::floor(units * geometry.user_unit * 100) / 100;
-  };
-  char size[64];
-  std::snprintf(size, sizeof size, "%.2f x %.2f", hundredths(geometry.width),
-                hundredths(geometry.height));
-  std::string problem = "at " + std::to_string(dpi) + " dpi the PDF page would be " + size +
-                        " points, below the smallest a PDF page may be, 3 x 3";
-  auto largest_dpi = static_cast<int32_t>(std::min(page.width, page.height) * 72 /
-                                          static_cast<uint32_t>(kSmallestPageUnits));
-  PdfPageGeometry at_largest =
-      GeometryOfPage(page.width, page.height, largest_dpi, page.layout);
-  if (std::min(at_largest.width, at_largest.height) >= kSmallestPageUnits)
-    problem += " (give --dpi=" + std::to_string(largest_dpi) + " or less)";
-  else
-    problem += " at any density (its sides are too unequal)";
-  throw ToolError(name, problem);
 }
 
 // Decodes every row of the page once, so that a page a viewer would show
@@ -130,7 +99,6 @@ void CalsToPdf(const Driver &driver, const CommandLine &line,
     Sheet sheet{name, reading.attributes, std::nullopt};
     if (line.dpi)
       sheet.page.resolution = Resolution{*line.dpi, 1};
-    RefuseTooSmallPage(name, sheet.page, DotsPerInch(sheet.page.resolution));
     if (line.verify) {
       CheckPixelLimit(sheet.page.width, sheet.page.height, line.max_pixels, name);
       sheet.coded_size = CheckedCodedSize(reader, sheet.page);
