@@ -71,7 +71,7 @@ struct HostileCase {
 calstool_test::Run RunLimited(const std::filesystem::path &dir, const HostileCase &row) {
 #ifdef _WIN32
   return calstool_test::RunTool(dir, row.arguments);
-#endif
+#else
   std::string command = row.limits + " TMPDIR=tmp ";
 #ifdef CALSTOOL_BOUND_MEMORY
   if (row.measured)
@@ -81,11 +81,14 @@ calstool_test::Run RunLimited(const std::filesystem::path &dir, const HostileCas
   for (const std::string &argument : row.arguments)
     command += " " + Quote(argument);
   return RunShell(dir, command);
+#endif
 }
 
 TEST(HostileInput, OneLineNamesTheFaultAndNothingIsLeft) {
+#ifndef _WIN32
   const std::string socket_maker =
       "/usr/bin/python3 -c 'import socket; socket.socket(socket.AF_UNIX).bind(\"sock.cal\")'";
+#endif
   const HostileCase cases[] = {
       // The size is read column by column, every other byte skipped.
       {"a hexadecimal size", SmallPageWith(kSizeRecord, "rpelcnt: 0x40,0x30"), "", "",
