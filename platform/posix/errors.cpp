@@ -39,7 +39,8 @@ DWORD Win32ErrorFromErrno(int error) {
   case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
   case EILSEQ: return ERROR_NO_UNICODE_TRANSLATION;
   case ELOOP: return ERROR_PATH_NOT_FOUND;
-  default: return ERROR_GEN_FAILURE;
+  // Kept, so that what the system said can still be told.
+  default: return APPLICATION_ERROR_MASK | static_cast<DWORD>(error);
   }
 }
 

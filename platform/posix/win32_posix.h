@@ -77,6 +77,9 @@ typedef intptr_t (*FARPROC)();
 #define ERROR_NO_UNICODE_TRANSLATION 1113
 #define ERROR_RESOURCE_DATA_NOT_FOUND 1812
 #define ERROR_RESOURCE_TYPE_NOT_FOUND 1813
+// Bit 29 marks an error code that is not the system's. An errno with no
+// Win32 counterpart is carried under it: APPLICATION_ERROR_MASK | errno.
+#define APPLICATION_ERROR_MASK 0x20000000u
 
 // Files.
 #define GENERIC_READ 0x80000000u

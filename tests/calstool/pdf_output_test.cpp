@@ -247,6 +247,58 @@ TEST_F(PdfOutput, ThePageIsTheRastersSizeAtItsDensity) {
   }
 }
 
+// A sheet smaller than the smallest PDF page (3 x 3 points) gets that
+// page, and lies on it at its true size in the top left corner of the page
+// as shown, whatever its layout: MuPDF draws it there pixel for pixel, and
+// white around it. A sheet of one row, however long, is the same.
+TEST_F(PdfOutput, ASheetBelowTheSmallestPageLiesAtItsSizeInTheTopLeftCorner) {
+  struct Case {
+    uint32_t width;
+    uint32_t height;
+    int dpi;
+    const char *rorient;
+    double box_width; // in points, with the /UserUnit
+    double box_height;
+  };
+  const Case cases[] = {
+      {64, 48, 9999, "000,270", 3, 3},        {64, 48, 9999, "090,270", 3, 3},
+      {64, 48, 9999, "180,270", 3, 3},        {64, 48, 9999, "270,270", 3, 3},
+      {64, 48, 9999, "090,090", 3, 3},        {64, 48, 9999, "180,090", 3, 3},
+      {64, 48, 1200, "000,270", 3.84, 3},     // only the height is short
+      {60000, 2, 200, "000,270", 21600, 6},   // 2 units of 3 points
+  };
+  for (const Case &one : cases) {
+    SCOPED_TRACE(std::to_string(one.width) + "x" + std::to_string(one.height) + " at " +
+                 std::to_string(one.dpi) + " dpi, " + one.rorient);
+    std::string page =
+        CalsOf(calstool_test::PatternedPage(one.width, one.height), "page", one.dpi);
+    PatchRecord(dir / page, "rorient: ", std::string("rorient: ") + one.rorient);
+    ToPdf({page, "small.pdf"});
+    json page_dict = PageDict(Objects("small.pdf"), 0);
+    double unit = page_dict.contains("/UserUnit") ? page_dict["/UserUnit"].get<double>() : 1;
+    const json &box = page_dict["/MediaBox"];
+    ASSERT_EQ(box.size(), 4u);
+    EXPECT_NEAR(box[2].get<double>() * unit, one.box_width, 1e-4);
+    EXPECT_NEAR(box[3].get<double>() * unit, one.box_height, 1e-4);
+    if (one.width > 1000)
+      continue; // too large to draw whole at its density
+    Bitmap upright = Upright({}, page);
+    Bitmap drawn = Render("small.pdf", 1, one.dpi);
+    ASSERT_GE(drawn.width, upright.width);
+    ASSERT_GE(drawn.height, upright.height);
+    uint32_t wrong = 0, ink_outside = 0;
+    for (uint32_t y = 0; y < drawn.height; ++y)
+      for (uint32_t x = 0; x < drawn.width; ++x) {
+        if (x < upright.width && y < upright.height)
+          wrong += drawn.at(x, y) != upright.at(x, y);
+        else
+          ink_outside += drawn.at(x, y);
+      }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(ink_outside, 0u);
+  }
+}
+
 // The title comes from srcdocid, else figid, when not NONE; the producer
 // and the creation date are always there.
 TEST_F(PdfOutput, TheDocumentInformationNamesTheDrawing) {

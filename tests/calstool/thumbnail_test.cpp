@@ -55,6 +55,7 @@ TEST_F(Thumbnail, GreyIsTheAreaMeanOfTheUprightPage) {
     const char *rorient; // the record put in its place, or "" to keep it
     const char *fit;
     const char *size;    // of the thumbnail
+    int bit_depth = 8;   // 1 for a page that fits: it is not scaled
   } cases[] = {
       {301, 203, "0", "", "100x100", "100x67"},     // 3.01 page pixels an output pixel
       {301, 203, "90", "", "64x50", "64x43"},       // stored turned
@@ -64,8 +65,12 @@ TEST_F(Thumbnail, GreyIsTheAreaMeanOfTheUprightPage) {
       {203, 301, "0", "090,090", "64x64", "64x43"}, // mirrored and turned
       {1000, 3, "0", "", "10x10", "10x1"},          // a sliver keeps a row
       {301, 203, "90", "", "1x1", "1x1"},           // the whole page in one pixel
-      {37, 23, "0", "", "240x240", "37x23"},        // a page inside the box keeps its size
       {480, 240, "0", "", "240x240", "240x120"},    // a whole-number scale: 2 x 2 pixels each
+      // A page inside the box keeps its size and its pixels, however it lies.
+      {37, 23, "0", "", "240x240", "37x23", 1},
+      {37, 23, "90", "", "240x240", "37x23", 1},
+      {23, 37, "0", "090,090", "37x37", "37x23", 1},
+      {23, 37, "0", "180,090", "23x37", "23x37", 1},
   };
   for (const Case &c : cases) {
     std::string label = std::to_string(c.width) + "x" + std::to_string(c.height) + " rotate " +
@@ -82,7 +87,7 @@ TEST_F(Thumbnail, GreyIsTheAreaMeanOfTheUprightPage) {
     double difference = 99;
     compared >> size >> bit_depth >> colour_type >> difference;
     EXPECT_EQ(size, c.size) << label;
-    EXPECT_EQ(bit_depth, 8) << label;
+    EXPECT_EQ(bit_depth, c.bit_depth) << label;
     EXPECT_EQ(colour_type, 0) << label; // grey
     EXPECT_LE(difference, 1.0) << label;
   }

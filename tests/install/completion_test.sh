@@ -44,6 +44,14 @@ expect "calstool convert --rotate = 1" "180"
 expect "calstool info --orientation-rule = a" "absolute"
 expect "calstool convert --dpi = " ""
 expect "calstool convert --to = p" "pbm pdf png"
+# The value as the next word, as the README writes it.
+expect "calstool convert --to " "cal pbm pdf png tif"
+expect "calstool convert --to p" "pbm pdf png"
+expect "calstool check --orientation-rule r" "relative"
+expect "calstool convert --to pdf --out-dir " "sub"
+expect "calstool convert -j " ""
+expect "calstool convert --to pdf a.cal " "B.CALS a.cal c.ct1 d.tif e.TIFF f.png g.pbm sub"
+expect "calstool check --json " "B.CALS a.cal c.ct1 sub"
 
 # Every option that a help text lists (its lines that start, indented, with
 # "-") is offered after that command.

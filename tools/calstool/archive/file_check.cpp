@@ -24,16 +24,6 @@ bool IsRecordPadding(uint64_t file_end, const CodedDataEnd &end) {
   return end.trailing_zero && end.trailing_bytes < kRecordBytes && file_end % kRecordBytes == 0;
 }
 
-// "record 5: ..." for a warning, "error in record 5: ..." for what a strict
-// reader refuses.
-std::string FindingReason(const HeaderFinding &finding) {
-  std::string where =
-      finding.record < 0 ? std::string("the header") : "record " + std::to_string(finding.record);
-  if (finding.level == HeaderFinding::Level::Error)
-    return "error in " + where + ": " + finding.text;
-  return where + ": " + finding.text;
-}
-
 // reason may hold a name: it is shown through Printable.
 void Damage(CheckResult &result, const std::string &reason) {
   result.verdict = Verdict::Damaged;
@@ -90,6 +80,14 @@ CheckResult CheckFile(const Driver &driver, const std::string &name,
   try {
     CalsReader reader(driver, name);
     PageReading page = ReadPage(driver, reader, rule);
+    // A size or rotation the driver misreads makes every row suspect: the
+    // findings are the reasons, and no size is told or data decoded.
+    if (MisreadingFinding(page.header) != nullptr) {
+      result.verdict = Verdict::Damaged;
+      for (const HeaderFinding &finding : page.header.findings)
+        result.reasons.push_back(FindingReason(finding));
+      return result;
+    }
     result.width = page.attributes.width;
     result.height = page.attributes.height;
     result.layout = page.attributes.layout;

@@ -90,6 +90,55 @@ std::optional<long> NumberAt(std::string_view text, std::size_t &at) {
   return negative ? -value : value;
 }
 
+// The page size's fields as the driver reads them: the digits of columns
+// 9-14 and 16-21, every other byte skipped; column 15 holds the comma.
+constexpr std::size_t kWidthColumn = 9;
+constexpr std::size_t kCommaColumn = 15;
+constexpr std::size_t kHeightColumn = 16;
+constexpr std::size_t kSizeFieldColumns = 6;
+
+// What the driver makes of a field: its digits, wherever they stand.
+long DigitsOf(std::string_view field) {
+  long value = 0;
+  for (char c : field)
+    if (IsDigit(c))
+      value = value * 10 + (c - '0');
+  return value;
+}
+
+// A field that reads as one number both to the driver and to a person:
+// spaces, one run of at least one digit, spaces.
+bool IsPlainField(std::string_view field) {
+  std::size_t first = field.find_first_not_of(' ');
+  if (first == std::string_view::npos)
+    return false;
+  std::size_t end = first;
+  while (end < field.size() && IsDigit(field[end]))
+    ++end;
+  return end > first && field.find_first_not_of(' ', end) == std::string_view::npos;
+}
+
+// A rorient value a person reads as the driver does: spaces, the pel path's
+// digits, then a comma and the line progression's digits or nothing, then
+// blanks. A sign, a hexadecimal number or a fraction is not plain.
+bool IsPlainOrientation(std::string_view value) {
+  std::size_t at = value.find_first_not_of(' ');
+  auto digits = [&value, &at] {
+    std::size_t start = at;
+    while (at < value.size() && IsDigit(value[at]))
+      ++at;
+    return at > start;
+  };
+  if (at == std::string_view::npos || !digits())
+    return false;
+  if (at < value.size() && value[at] == ',') {
+    ++at;
+    if (!digits())
+      return false;
+  }
+  return std::all_of(value.begin() + at, value.end(), IsSpace);
+}
+
 bool IsRightAngle(long degrees) {
   return degrees == 0 || degrees == 90 || degrees == 180 || degrees == 270;
 }
@@ -110,7 +159,10 @@ public:
     if (known != kNoKeyword) {
       CheckPlace(index, known);
       std::string_view name = kKeywords[known].name;
-      if (name == "rdensty")
+      if (name == "rpelcnt") {
+        size_record_ = index;
+        size_bytes_ = std::string(bytes);
+      } else if (name == "rdensty")
         Density(index, record.value);
       else if (name == "rorient")
         Orientation(index, record.value);
@@ -119,6 +171,8 @@ public:
   }
 
   void Finish() {
+    if (size_record_ != -1)
+      PageSize(size_record_, size_bytes_);
     if (density_record_ == -1)
       Add(HeaderFinding::Level::Warning, -1, "no density record (rdensty); 300 dpi is used");
     else if (!header_.density)
@@ -130,8 +184,8 @@ public:
   }
 
 private:
-  void Add(HeaderFinding::Level level, int record, std::string text) {
-    header_.findings.push_back(HeaderFinding{level, record, std::move(text)});
+  HeaderFinding &Add(HeaderFinding::Level level, int record, std::string text) {
+    return header_.findings.emplace_back(HeaderFinding{level, record, std::move(text)});
   }
 
   // The keyword ends at the first ": " of the record as written, so that
@@ -231,8 +285,38 @@ private:
               " dpi is not one of the usual 200, 240, 300, 400, 600, 1200");
   }
 
+  // The last rpelcnt record, the one the driver follows, read by column as
+  // the driver reads it and as text: where the two can differ (a field of
+  // other bytes than a padded number, the comma out of its column, a height
+  // that runs on past column 21) the page is refused.
+  void PageSize(int index, std::string_view bytes) {
+    std::string padded(bytes);
+    padded.resize(kRecordBytes, ' ');
+    std::string_view record = padded;
+    std::string_view width = record.substr(kWidthColumn, kSizeFieldColumns);
+    std::string_view height = record.substr(kHeightColumn, kSizeFieldColumns);
+    std::string_view rest = record.substr(kHeightColumn + kSizeFieldColumns);
+    std::size_t text_after = rest.find_first_not_of(" \t\r\n\v\f");
+    bool honest = IsPlainField(width) && record[kCommaColumn] == ',' && IsPlainField(height) &&
+                  !(text_after == 0 && IsDigit(rest[0]));
+    if (!honest) {
+      std::string value(record.substr(kWidthColumn));
+      value.erase(value.find_last_not_of(' ') + 1);
+      Add(HeaderFinding::Level::Error, index,
+          "rpelcnt \"" + Printable(value) +
+              "\" is not two plain decimal numbers in columns 9-14 and 16-21 with the comma in "
+              "column 15; the driver reads it as " +
+              std::to_string(DigitsOf(width)) + " x " + std::to_string(DigitsOf(height)))
+          .misreads_page = true;
+    } else if (text_after != std::string_view::npos) {
+      Add(HeaderFinding::Level::Warning, index, "text follows the page size");
+    }
+  }
+
   // "ppp,lll": the pel path read as the driver reads it, then the line
-  // progression after the comma.
+  // progression after the comma. A value that is not plain decimal numbers
+  // makes the page unreadable: the driver takes what digits lead it and
+  // stops at the first other byte ("0x5A" is 0 to it).
   void Orientation(int index, std::string_view value) {
     header_.rorient_record = index;
     header_.pel_path.reset();
@@ -248,6 +332,18 @@ private:
     }
     if (line_progression)
       header_.line_progression = static_cast<int>(*line_progression);
+    if (!IsPlainOrientation(value)) {
+      long turn = pel_path && (*pel_path == 90 || *pel_path == 180 || *pel_path == 270)
+                      ? *pel_path
+                      : 0;
+      Add(HeaderFinding::Level::Error, index,
+          "rorient \"" + Printable(std::string(value)) +
+              "\" is not plain decimal numbers (such as 090,270); the driver reads it as a "
+              "turn of " +
+              std::to_string(turn) + " degrees")
+          .misreads_page = true;
+      return;
+    }
     if ((pel_path && !IsRightAngle(*pel_path)) ||
         (line_progression && !IsRightAngle(*line_progression)))
       Add(HeaderFinding::Level::Error, index,
@@ -263,12 +359,29 @@ private:
   }();
   int latest_known_ = -1;
   int density_record_ = -1;
+  int size_record_ = -1;
+  std::string size_bytes_;
 };
 
 } // namespace
 
 const char *LevelName(HeaderFinding::Level level) {
   return level == HeaderFinding::Level::Error ? "error" : "warning";
+}
+
+std::string FindingReason(const HeaderFinding &finding) {
+  std::string where =
+      finding.record < 0 ? std::string("the header") : "record " + std::to_string(finding.record);
+  if (finding.level == HeaderFinding::Level::Error)
+    return "error in " + where + ": " + finding.text;
+  return where + ": " + finding.text;
+}
+
+const HeaderFinding *MisreadingFinding(const CalsHeader &header) {
+  for (const HeaderFinding &finding : header.findings)
+    if (finding.misreads_page)
+      return &finding;
+  return nullptr;
 }
 
 CalsHeader ParseCalsHeader(std::string_view header) {

@@ -28,9 +28,17 @@ struct HeaderFinding {
   Level level = Level::Warning;
   int record = -1; // the record's index, 0 to 15; -1 for the header as a whole
   std::string text;
+  // The driver reads the page's size or rotation otherwise than the record
+  // reads as text: no page drawn from it can be trusted, so it is refused.
+  bool misreads_page = false;
 };
 
 const char *LevelName(HeaderFinding::Level level);
+
+// "record 5: ..." for a warning, "error in record 5: ..." for what a strict
+// reader refuses; "the header" stands for the record of a finding about
+// the whole.
+std::string FindingReason(const HeaderFinding &finding);
 
 struct CalsHeader {
   std::vector<HeaderRecord> records; // in file order; 16 for a whole header
@@ -42,6 +50,9 @@ struct CalsHeader {
   std::optional<int> line_progression; // its second
   std::vector<HeaderFinding> findings;
 };
+
+// The first finding of header that makes its page unreadable, or null.
+const HeaderFinding *MisreadingFinding(const CalsHeader &header);
 
 constexpr std::size_t kHeaderBytes = 2048;
 constexpr std::size_t kRecordBytes = 128;

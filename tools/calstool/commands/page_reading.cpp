@@ -1,5 +1,7 @@
 #include "commands/page_reading.h"
 
+#include "driver/tool_error.h"
+
 #include <algorithm>
 
 namespace calstool {
@@ -17,6 +19,14 @@ PageReading ReadPage(const Driver &driver, const CalsReader &reader,
                    });
   page.attributes.layout = page.layout.layout;
   page.attributes.resolution = Resolution{page.header.density.value_or(kDefaultDensity), 1};
+  return page;
+}
+
+PageReading ReadPageToConvert(const Driver &driver, const CalsReader &reader,
+                              std::optional<OrientationRule> rule) {
+  PageReading page = ReadPage(driver, reader, rule);
+  if (const HeaderFinding *finding = MisreadingFinding(page.header))
+    throw ToolError(reader.name(), FindingReason(*finding));
   return page;
 }
 

@@ -25,4 +25,10 @@ struct PageReading {
 PageReading ReadPage(const Driver &driver, const CalsReader &reader,
                      std::optional<OrientationRule> rule);
 
+// ReadPage for a page to be converted: a page whose header the driver reads
+// otherwise than it reads as text (its size or rotation) is refused with
+// that finding. Throws ToolError.
+PageReading ReadPageToConvert(const Driver &driver, const CalsReader &reader,
+                              std::optional<OrientationRule> rule);
+
 } // namespace calstool

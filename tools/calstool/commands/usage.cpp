@@ -113,8 +113,9 @@ must be a CALS file.
   CALS to PDF    one page per input, in the order given: each page one
                  Group 4 image holding the coded bytes unchanged, at the
                  page's size by its density, shown upright as the header
-                 says; every page is first decoded to check that it holds
-                 all its rows
+                 says (a sheet under 3 points on a side lies at its size on
+                 the smallest page PDF allows, 3 points); every page is
+                 first decoded to check that it holds all its rows
   PNG, PBM or TIFF to CALS
                  any bilevel or grey image (a TIFF in strips or tiles): grey
                  is thresholded at the middle, coded in Group 4 and stored
@@ -132,6 +133,10 @@ must be a CALS file.
                  undone on the pixels), the density comes from the image's
                  size on the page. JBIG2, JPEG 2000, a page of no image or
                  of several, and a PDF that needs a password are refused.
+
+A CALS page whose header gives a size or turn that the driver reads
+otherwise than its text says (such as "rpelcnt: 0x40,0x30", which it reads
+as 400 x 30) is refused; 'calstool info' shows the finding.
 
 Options:
       --dpi=N        the resolution written to OUT, 1 to 9999 dots per inch
@@ -155,7 +160,8 @@ Options:
                      to fit W by H pixels, each pixel the grey mean of the
                      pixels it covers (an 8-bit grey PNG). The shape is
                      kept, the other side rounded to the nearest pixel; a
-                     page that fits already keeps its size
+                     page that fits already keeps its size and its black
+                     and white pixels (a 1-bit grey PNG)
   -h, --help         show this help and exit
 
 Many files:
@@ -190,8 +196,10 @@ header's number of rows. A folder is walked for .cal, .cals and .ct1 files.
 
 Each file gets one line, in the order the paths name them: ok, warning
 (the header has findings, or bytes follow the coded data) or damaged (not
-a CALS file, a header the driver refuses, coded data that breaks at a row,
-too few or too many rows), with the reasons. A summary line follows.
+a CALS file, a header the driver refuses, a page size or turn that the
+driver reads otherwise than the header's text says, coded data that breaks
+at a row, too few or too many rows), with the reasons. A summary line
+follows.
 
 Options:
       --json         one JSON object per file, then one for the summary

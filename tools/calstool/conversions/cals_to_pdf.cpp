@@ -95,7 +95,7 @@ void CalsToPdf(const Driver &driver, const CommandLine &line,
   info.producer = "calstool " CALSTOOL_VERSION;
   for (const std::string &name : inputs) {
     CalsReader reader(driver, name);
-    PageReading reading = ReadPage(driver, reader, line.orientation_rule);
+    PageReading reading = ReadPageToConvert(driver, reader, line.orientation_rule);
     Sheet sheet{name, reading.attributes, std::nullopt};
     if (line.dpi)
       sheet.page.resolution = Resolution{*line.dpi, 1};

@@ -1,6 +1,7 @@
 #include "conversions/cals_to_thumbnail.h"
 
 #include "codec/g4_decoder.h"
+#include "conversions/conversions.h"
 #include "driver/tool_error.h"
 #include "formats/png_file.h"
 #include "io/output_file.h"
@@ -116,9 +117,17 @@ uint32_t WriteThumbnail(const Driver &driver, CalsReader &reader, const PageAttr
 
 } // namespace
 
+// A page that fits the box is not scaled: its thumbnail is the page itself,
+// every pixel black or white. It goes out as the plain conversion writes it,
+// a 1-bit PNG turned in bounded memory, where the scaler's path would hold a
+// turned page whole at a byte a pixel.
 void CalsToThumbnail(const Driver &driver, CalsReader &reader, const PageAttributes &page,
                      const FitBox &box, uint64_t max_pixels, const std::string &out) {
-  WriteThumbnail(driver, reader, page, box, max_pixels, false, out);
+  ScaledSize stored = StoredThumbnailSize(page, box);
+  if (stored.width == page.width && stored.height == page.height)
+    CalsToRaster(driver, reader, page, FileKind::Png, max_pixels, out);
+  else
+    WriteThumbnail(driver, reader, page, box, max_pixels, false, out);
 }
 
 uint32_t CalsToPartialThumbnail(const Driver &driver, CalsReader &reader,

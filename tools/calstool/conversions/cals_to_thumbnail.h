@@ -12,8 +12,10 @@
 namespace calstool {
 
 // An 8-bit grey PNG of the upright page (as page.layout says) fitted into
-// box. Memory stays flat whatever the page's size; a page of more than
-// max_pixels is refused before it is decoded. Throws ToolError.
+// box; a page that fits already keeps its size and is written as a 1-bit
+// PNG, its pixels unchanged. Memory stays flat whatever the page's size; a
+// page of more than max_pixels is refused before it is decoded. Throws
+// ToolError.
 void CalsToThumbnail(const Driver &driver, CalsReader &reader, const PageAttributes &page,
                      const FitBox &box, uint64_t max_pixels, const std::string &out);
 

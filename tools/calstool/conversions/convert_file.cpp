@@ -16,7 +16,7 @@ namespace {
 void FromCals(const Driver &driver, const CommandLine &line, const std::string &in,
               FileKind out_kind, const std::string &out) {
   CalsReader reader(driver, in);
-  PageAttributes page = ReadPage(driver, reader, line.orientation_rule).attributes;
+  PageAttributes page = ReadPageToConvert(driver, reader, line.orientation_rule).attributes;
   if (line.dpi)
     page.resolution = Resolution{*line.dpi, 1};
   switch (out_kind) {

@@ -3,6 +3,10 @@
 #include "ruzivoz/errors.h"
 #include "text/printable.h"
 #include "vezavoru/vezavoru.h"
+#include "win32.h"
+
+#include <cctype>
+#include <system_error>
 
 namespace calstool {
 
@@ -50,6 +54,38 @@ constexpr CodeText kCodes[] = {
 // a problem that names the operation.
 constexpr int32_t kOperationCodes[] = {ERR_WRITE, ERR_READ, ERR_CREATE, ERR_OPEN, ERR_SEEK};
 
+struct SystemText {
+  uint32_t error;
+  const char *words;
+};
+
+// Every code the platform layer gives for an errno, and the few more that
+// the system's own calls give for a file.
+constexpr SystemText kSystemErrors[] = {
+    {ERROR_FILE_NOT_FOUND, "no such file"},
+    {ERROR_PATH_NOT_FOUND, "no such file or folder, or a loop of symbolic links"},
+    {ERROR_TOO_MANY_OPEN_FILES, "too many open files"},
+    {ERROR_ACCESS_DENIED, "access denied"},
+    {ERROR_INVALID_HANDLE, "an invalid handle"},
+    {ERROR_NOT_ENOUGH_MEMORY, "out of memory"},
+    {ERROR_OUTOFMEMORY, "out of memory"},
+    {ERROR_WRITE_PROTECT, "the medium is write-protected"},
+    {ERROR_GEN_FAILURE, "a device is not working"},
+    {ERROR_SHARING_VIOLATION, "another program has the file open"},
+    {ERROR_LOCK_VIOLATION, "a part of the file is locked"},
+    {ERROR_HANDLE_EOF, "the end of the file was reached"},
+    {ERROR_FILE_EXISTS, "the file exists"},
+    {ERROR_ALREADY_EXISTS, "the file exists"},
+    {ERROR_INVALID_PARAMETER, "an invalid argument"},
+    {ERROR_BROKEN_PIPE, "the pipe was closed"},
+    {ERROR_DISK_FULL, "the disk is full"},
+    {ERROR_INVALID_NAME, "an invalid name"},
+    {ERROR_DIR_NOT_EMPTY, "the folder is not empty"},
+    {ERROR_BUSY, "the file or device is busy"},
+    {ERROR_FILENAME_EXCED_RANGE, "the name is too long"},
+    {ERROR_NO_UNICODE_TRANSLATION, "the name is not valid text"},
+};
+
 const CodeText *Find(int32_t code) {
   for (const CodeText &entry : kCodes)
     if (entry.code == code)
@@ -83,6 +119,22 @@ std::string Explained(const std::string &problem, int32_t code) {
       return problem;
   const CodeText *entry = Find(code);
   return entry != nullptr ? problem + ": " + entry->words : problem;
+}
+
+std::string ErrnoWords(int error) {
+  std::string words = std::generic_category().message(error);
+  if (!words.empty())
+    words[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(words[0])));
+  return words;
+}
+
+std::string SystemErrorWords(uint32_t error) {
+  for (const SystemText &entry : kSystemErrors)
+    if (entry.error == error)
+      return entry.words;
+  if ((error & APPLICATION_ERROR_MASK) != 0)
+    return ErrnoWords(static_cast<int>(error & ~APPLICATION_ERROR_MASK));
+  return "system error " + std::to_string(error);
 }
 
 std::string Detailed(const std::string &problem, const std::string &detail) {

@@ -47,6 +47,17 @@ std::string WithCode(const std::string &problem, int32_t code);
 // it") or the code has none.
 std::string Explained(const std::string &problem, int32_t code);
 
+// The system's words for an errno value, in lower case ("no space left on
+// device"); safe on many threads at once, as strerror's buffer is not
+// everywhere.
+std::string ErrnoWords(int error);
+
+// Words for a Win32 last-error code as our own calls of the system (or the
+// platform layer under them) leave it: "the disk is full". An errno that
+// the layer carries under APPLICATION_ERROR_MASK gets the system's words
+// for it; a code known to neither is "system error N".
+std::string SystemErrorWords(uint32_t error);
+
 // "problem (detail)", or the problem alone when there is no detail.
 std::string Detailed(const std::string &problem, const std::string &detail);
 

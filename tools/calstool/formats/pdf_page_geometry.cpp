@@ -12,13 +12,21 @@ PdfPageGeometry GeometryOfPage(uint32_t width, uint32_t height, int32_t dpi, Lay
   double longest = std::max(points_wide, points_high);
   if (longest > kLargestPageUnits)
     geometry.user_unit = static_cast<int>(std::ceil(longest / kLargestPageUnits));
-  geometry.width = points_wide / geometry.user_unit;
-  geometry.height = points_high / geometry.user_unit;
+  double raster_wide = points_wide / geometry.user_unit;
+  double raster_high = points_high / geometry.user_unit;
+  geometry.width = std::max(raster_wide, kSmallestPageUnits);
+  geometry.height = std::max(raster_high, kSmallestPageUnits);
   // The layout's turn is counter-clockwise; /Rotate turns clockwise.
   geometry.rotate = (360 - layout.turn) % 360;
-  geometry.a = layout.mirrored ? -geometry.width : geometry.width;
-  geometry.d = geometry.height;
-  geometry.e = layout.mirrored ? geometry.width : 0;
+  // The box's corner that the turn brings to the top left: its top left
+  // unturned, its bottom left turned by 90, and so on round.
+  bool at_left = geometry.rotate == 0 || geometry.rotate == 90;
+  bool at_bottom = geometry.rotate == 90 || geometry.rotate == 180;
+  double left = at_left ? 0 : geometry.width - raster_wide;
+  geometry.f = at_bottom ? 0 : geometry.height - raster_high;
+  geometry.a = layout.mirrored ? -raster_wide : raster_wide;
+  geometry.d = raster_high;
+  geometry.e = layout.mirrored ? left + raster_wide : left;
   return geometry;
 }
 

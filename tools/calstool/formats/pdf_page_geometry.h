@@ -9,12 +9,16 @@
 
 namespace calstool {
 
-// A PDF page is at most 14400 units (200 inches of 72 points) on a side.
+// A PDF page is at most 14400 units (200 inches of 72 points) on a side,
+// and at least 3. A unit is never less than a point (a /UserUnit below 1
+// is not allowed), so a sheet of less than 3 points on a side cannot fill
+// its page.
 constexpr double kLargestPageUnits = 14400;
+constexpr double kSmallestPageUnits = 3;
 
 struct PdfPageGeometry {
-  // The MediaBox's width and height, in units of user_unit points; the
-  // stored raster fills it, before the turn.
+  // The MediaBox's width and height, in units of user_unit points: the
+  // stored raster's, or 3 for a side shorter than that.
   double width = 0;
   double height = 0;
   // Points per unit: 1, or the smallest whole number that brings a sheet
@@ -23,12 +27,15 @@ struct PdfPageGeometry {
   // The page's /Rotate: the turn that shows the page upright, clockwise as
   // PDF counts it.
   int rotate = 0;
-  // The image matrix [a 0 0 d e 0], mapping the image's unit square onto
-  // the box: a is negative (and e the box's width) when the rows are
-  // mirrored left to right.
+  // The image matrix [a 0 0 d e f], mapping the image's unit square onto
+  // the raster's place in the box: a is negative (and e the raster's right
+  // edge) when the rows are mirrored left to right. The raster fills the
+  // box, or, on a box made larger, lies at its true size in the corner
+  // that is the top left of the page as shown; the rest is white.
   double a = 0;
   double d = 0;
   double e = 0;
+  double f = 0;
 };
 
 // The geometry of a page of width x height stored pixels at dpi dots per

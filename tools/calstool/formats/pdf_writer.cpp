@@ -115,7 +115,7 @@ QPDFObjectHandle PageOf(QPDF &pdf, const PdfImagePage &page, const PdfPageGeomet
   QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
   resources.replaceKey("/XObject", xobjects);
   std::string content = "q " + Number(geometry.a) + " 0 0 " + Number(geometry.d) + " " +
-                        Number(geometry.e) + " 0 cm /Im0 Do Q\n";
+                        Number(geometry.e) + " " + Number(geometry.f) + " cm /Im0 Do Q\n";
 
   QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
   dict.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));

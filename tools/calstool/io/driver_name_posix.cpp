@@ -21,8 +21,9 @@ void CheckReadableTwice(const std::string &path, const std::string &name) {
   if (::stat(path.c_str(), &info) != 0)
     return;
   if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))
-    throw ToolError(name, "is a pipe, not a file: calstool reads its input more than once, "
-                          "so save the data to a file first");
+    throw ToolError(name, std::string(S_ISFIFO(info.st_mode) ? "is a pipe" : "is a socket") +
+                              ", not a file: calstool reads its input more than once, so "
+                              "save the data to a file first");
   if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
     throw ToolError(name, "is a device, not a file");
 }

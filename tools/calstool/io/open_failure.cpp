@@ -14,12 +14,18 @@ namespace calstool {
 
 namespace {
 
+// Why a local file that the driver could not open stays shut: what the
+// system says when even its kind cannot be found (a loop of symbolic
+// links, a folder on the way that may not be searched), else what the kind
+// tells.
 std::string LocalFailureWords(const std::string &name) {
   std::error_code error;
   std::filesystem::path path = std::filesystem::u8path(LocalPath(name));
   std::filesystem::file_status status = std::filesystem::status(path, error);
   if (status.type() == std::filesystem::file_type::not_found)
     return "no such file";
+  if (error)
+    return "cannot open it: " + ErrnoWords(error.value());
   if (status.type() == std::filesystem::file_type::directory)
     return "is a directory, not a file";
   if (!std::ifstream(path, std::ios::binary))
@@ -28,6 +34,11 @@ std::string LocalFailureWords(const std::string &name) {
 }
 
 #ifndef _WIN32
+// WinINet's own codes; the others are the system's, from the file that
+// holds what was fetched.
+constexpr DWORD kFirstWinInetError = 12000;
+constexpr DWORD kLastWinInetError = 12999;
+
 std::string HttpStatus(DWORD status) {
   return status != 0 ? " (HTTP " + std::to_string(status) + ")" : std::string();
 }
@@ -63,7 +74,10 @@ std::string FetchFailureWords(const WinInetFetchFailure &failure) {
   case ERROR_DISK_FULL: return "no room to hold it in the temporary directory";
   case ERROR_CANNOT_MAKE: return "cannot make a temporary file to hold it (see TMPDIR)";
   case ERROR_NOT_ENOUGH_MEMORY: return "out of memory while fetching it";
-  default: return "cannot fetch it (WinINet error " + std::to_string(failure.error) + ")";
+  default:
+    if (failure.error >= kFirstWinInetError && failure.error <= kLastWinInetError)
+      return "cannot fetch it (WinINet error " + std::to_string(failure.error) + ")";
+    return "cannot fetch it: " + SystemErrorWords(failure.error);
   }
 }
 #endif

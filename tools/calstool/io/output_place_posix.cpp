@@ -4,14 +4,12 @@
 #include "io/interrupts_posix.h"
 #include "text/printable.h"
 
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
-#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -22,15 +20,6 @@ namespace {
 
 constexpr int kMostLinkHops = 40; // as the kernel's own limit
 constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-// The system's words for error; safe on many threads at once, as
-// strerror's buffer is not everywhere.
-std::string ErrorWords(int error) {
-  std::string words = std::generic_category().message(error);
-  if (!words.empty())
-    words[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(words[0])));
-  return words;
-}
 
 // "dir/" for "dir/name", "" for "name".
 std::string DirectoryPart(const std::string &path) {
@@ -132,7 +121,7 @@ private:
 };
 
 void OutputPlace::Impl::Fail(const std::string &problem, int error) {
-  throw ToolError(subject_, problem + ": " + ErrorWords(error));
+  throw ToolError(subject_, problem + ": " + ErrnoWords(error));
 }
 
 OutputPlace::Impl::Impl(const std::string &path, const std::string &subject) : subject_(subject) {
@@ -224,7 +213,7 @@ void OutputPlace::Impl::CopyIntoExisting() {
     int error = errno;
     ::close(target);
     installed_ = true; // the temporary file stays
-    throw ToolError(subject_, "writing the new content into it failed (" + ErrorWords(error) +
+    throw ToolError(subject_, "writing the new content into it failed (" + ErrnoWords(error) +
                                   "), and it is now incomplete: the complete page is in " +
                                   DirectoryPart(temporary_) + temporary_base_);
   };

@@ -14,14 +14,11 @@ namespace {
 // The largest piece one ReadFile or WriteFile call moves.
 constexpr std::size_t kPiece = 1 << 30;
 
+// A name that is not there can only be the folder's: the file is made new.
 std::string ErrorWords(DWORD error) {
-  switch (error) {
-  case ERROR_DISK_FULL: return "the disk is full";
-  case ERROR_ACCESS_DENIED: return "access denied";
-  case ERROR_PATH_NOT_FOUND:
-  case ERROR_FILE_NOT_FOUND: return "no such folder";
-  default: return "system error " + std::to_string(error);
-  }
+  if (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND)
+    return "no such folder";
+  return SystemErrorWords(error);
 }
 
 WString TempFolder() {
