@@ -1,15 +1,12 @@
 #include "archive/output_names.h"
 
-#include "driver/tool_error.h"
+#include "conversions/page_outputs.h"
+#include "io/file_identity.h"
 #include "text/printable.h"
 
-#include <filesystem>
 #include <map>
-#include <system_error>
 
 namespace calstool {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -20,17 +17,6 @@ std::string WithEnding(const std::string &relative, const char *ending) {
   std::size_t dot = relative.rfind('.');
   std::string stem = dot != std::string::npos && dot > leaf ? relative.substr(0, dot) : relative;
   return stem + ending;
-}
-
-bool IsItsOwnInput(const InputFile &input, const std::string &output) {
-  if (!IsLocalName(input.name))
-    return false;
-  try {
-    std::error_code error;
-    return fs::equivalent(fs::u8path(LocalPath(input.name)), fs::u8path(output), error);
-  } catch (const ToolError &) {
-    return false; // a name that names no local path: its open tells
-  }
 }
 
 // The key two outputs clash by: the name, which Windows compares without
@@ -44,7 +30,44 @@ std::string ClashKey(std::string name) {
   return name;
 }
 
+// Why input i may not have these files as its outputs, or "" when it may;
+// the files are taken for it when it may.
+std::string ClaimFiles(const std::vector<InputFile> &inputs, std::size_t i,
+                       const std::vector<std::string> &files,
+                       const std::map<FileIdentity, std::size_t> &input_files,
+                       std::map<std::string, std::size_t> &taken) {
+  for (const std::string &file : files) {
+    auto owner = taken.find(ClashKey(file));
+    if (owner != taken.end())
+      return "its output " + Printable(file) + " is already that of " +
+             Printable(inputs[owner->second].name) + " (left to it)";
+    std::optional<FileIdentity> there = IdentityOfFile(file, LinkAtName::Itself);
+    auto input = there ? input_files.find(*there) : input_files.end();
+    if (input == input_files.end())
+      continue;
+    if (input->second == i)
+      return "its output " + Printable(file) + " would be the file itself";
+    return "its output " + Printable(file) + " is the input " +
+           Printable(inputs[input->second].name) + ": an input is never written over";
+  }
+  for (const std::string &file : files)
+    taken.emplace(ClashKey(file), i);
+  return std::string();
+}
+
 } // namespace
+
+std::vector<std::string> FilesOf(const OutputName &output) {
+  if (output.name.empty())
+    return {};
+  if (!output.pages)
+    return {output.name};
+  std::vector<std::string> files;
+  files.reserve(static_cast<std::size_t>(*output.pages));
+  for (int number = 1; number <= *output.pages; ++number)
+    files.push_back(PageOutputName(output.name, number, *output.pages));
+  return files;
+}
 
 const char *EndingOfKind(FileKind kind) {
   switch (kind) {
@@ -59,12 +82,19 @@ const char *EndingOfKind(FileKind kind) {
 }
 
 std::vector<OutputName> OutputNames(const std::vector<InputFile> &inputs,
+                                    const std::vector<OutputPlan> &plans,
                                     const std::string &out_dir, FileKind kind) {
+  std::map<FileIdentity, std::size_t> input_files; // the first input of each file
+  for (std::size_t i = 0; i < inputs.size(); ++i)
+    if (std::optional<FileIdentity> file = IdentityOfName(inputs[i].name, LinkAtName::Followed))
+      input_files.emplace(*file, i);
+
   std::vector<OutputName> outputs(inputs.size());
-  std::map<std::string, std::size_t> taken; // output name -> the input that has it
+  std::map<std::string, std::size_t> taken; // output file -> the input that has it
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const InputFile &input = inputs[i];
-    if (!input.failure.empty())
+    const OutputPlan &plan = plans[i];
+    if (!input.failure.empty() || !plan.failure.empty())
       continue;
     std::size_t slash = input.relative.rfind('/');
     std::string leaf =
@@ -73,18 +103,18 @@ std::vector<OutputName> OutputNames(const std::vector<InputFile> &inputs,
       outputs[i].failure = "has no file name to name its output by";
       continue;
     }
-    std::string name = JoinedPath(out_dir, WithEnding(input.relative, EndingOfKind(kind)));
-    auto [place, added] = taken.emplace(ClashKey(name), i);
-    if (!added) {
-      outputs[i].failure = "its output " + Printable(name) + " is already that of " +
-                           Printable(inputs[place->second].name) + " (left to it)";
-      continue;
+    OutputName output;
+    if (plan.paged) {
+      output.name = JoinedPath(out_dir, WithEnding(input.relative, ""));
+      output.pages = plan.pages;
+    } else {
+      output.name = JoinedPath(out_dir, WithEnding(input.relative, EndingOfKind(kind)));
     }
-    if (IsItsOwnInput(input, name)) {
-      outputs[i].failure = "its output " + Printable(name) + " would be the file itself";
-      continue;
-    }
-    outputs[i].name = std::move(name);
+    std::string refused = ClaimFiles(inputs, i, FilesOf(output), input_files, taken);
+    if (!refused.empty())
+      outputs[i].failure = std::move(refused);
+    else
+      outputs[i] = std::move(output);
   }
   return outputs;
 }

@@ -53,7 +53,8 @@ Layout LayoutOfTiffOrientation(uint16_t orientation) {
   return Layout{};
 }
 
-TiffReader::TiffReader(ByteInput &input, uint64_t max_pixels) : input_(input) {
+TiffReader::TiffReader(ByteInput &input, uint64_t max_pixels)
+    : input_(input), max_pixels_(max_pixels) {
   tiff_ = TIFFClientOpenExt(input_.name().c_str(), "rm", this, &ReadProc, &WriteProc, &SeekProc,
                             &CloseProc, &SizeProc, &MapProc, &UnmapProc, messages_.options());
   if (tiff_ == nullptr) {
@@ -70,6 +71,31 @@ TiffReader::TiffReader(ByteInput &input, uint64_t max_pixels) : input_(input) {
 }
 
 TiffReader::~TiffReader() { TIFFClose(tiff_); }
+
+// libtiff stops at a directory that loops back to one it has seen.
+int TiffReader::page_count() {
+  messages_.Clear();
+  tdir_t count = TIFFNumberOfDirectories(tiff_);
+  if (read_failure_)
+    std::rethrow_exception(read_failure_);
+  return static_cast<int>(std::min<tdir_t>(count, INT32_MAX));
+}
+
+void TiffReader::SelectPage(int number) {
+  messages_.Clear();
+  if (number < 1 || TIFFSetDirectory(tiff_, static_cast<tdir_t>(number - 1)) != 1)
+    Fail(Detailed("page " + std::to_string(number) + ": cannot read its directory",
+                  messages_.first()));
+  next_row_ = 0;
+  tile_rows_loaded_ = false;
+  mirrored_.clear();
+  try {
+    ReadDirectory(max_pixels_);
+  } catch (const ToolError &failure) {
+    throw ToolError(failure.subject(), "page " + std::to_string(number) + ": " + failure.problem(),
+                    failure.code());
+  }
+}
 
 void TiffReader::Fail(const std::string &problem) {
   if (read_failure_)

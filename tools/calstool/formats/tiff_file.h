@@ -27,6 +27,12 @@ public:
   TiffReader(const TiffReader &) = delete;
   TiffReader &operator=(const TiffReader &) = delete;
 
+  // The pages (images) of the file, its chain of directories walked once.
+  int page_count();
+  // Makes page number (counted from 1) the one read, from its first row;
+  // throws ToolError as the constructor does, naming the page.
+  void SelectPage(int number);
+
   uint32_t width() const override { return width_; }
   uint32_t height() const override { return height_; }
   void ReadRow(uint8_t *row) override;
@@ -64,6 +70,7 @@ private:
   [[noreturn]] void FailDamaged(uint32_t y);
 
   ByteInput &input_;
+  uint64_t max_pixels_;
   TiffMessages messages_;
   std::exception_ptr read_failure_;
   TIFF *tiff_ = nullptr;
