@@ -81,9 +81,18 @@ int TiffReader::page_count() {
   return static_cast<int>(std::min<tdir_t>(count, INT32_MAX));
 }
 
+// The page after the current one is read by following the chain one step:
+// TIFFSetDirectory walks it from the start, which over every page of a long
+// file would take time in the square of its pages.
 void TiffReader::SelectPage(int number) {
   messages_.Clear();
-  if (number < 1 || TIFFSetDirectory(tiff_, static_cast<tdir_t>(number - 1)) != 1)
+  bool read = false;
+  if (number >= 1) {
+    auto wanted = static_cast<tdir_t>(number - 1);
+    read = wanted == TIFFCurrentDirectory(tiff_) + 1 ? TIFFReadDirectory(tiff_) == 1
+                                                     : TIFFSetDirectory(tiff_, wanted) == 1;
+  }
+  if (!read)
     Fail(Detailed("page " + std::to_string(number) + ": cannot read its directory",
                   messages_.first()));
   next_row_ = 0;
