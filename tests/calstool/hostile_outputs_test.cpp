@@ -285,6 +285,45 @@ TEST_F(HostileOutputs, EveryPageOfATiffIsWritten) {
   }
 }
 
+// A TIFF whose chain of directories goes on past its one page into
+// directories of no entries, which libtiff cannot read nor step past: the
+// page is written and the rest is one line, at once rather than in time
+// that grows with the square of the directories.
+TEST_F(HostileOutputs, ATiffWhoseChainBreaksIsOneLineForThePagesLeft) {
+  ToolOk({"convert", kPlan, "one.tif"});
+  std::string tiff = ReadBytes(dir / "one.tif");
+  ASSERT_EQ(tiff.substr(0, 4), std::string("II*\0", 4));
+  auto word = [&](std::size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(tiff[at])) |
+           static_cast<uint32_t>(static_cast<uint8_t>(tiff[at + 1])) << 8;
+  };
+  auto put32 = [](std::string &bytes, std::size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+      bytes[at + i] = static_cast<char>(value >> (8 * i));
+  };
+  uint32_t first = word(4) | word(6) << 16;
+  std::size_t next = first + 2 + 12 * word(first);
+  constexpr uint32_t kEmpty = 100000;
+  put32(tiff, next, static_cast<uint32_t>(tiff.size()));
+  for (uint32_t i = 0; i < kEmpty; ++i) {
+    std::size_t at = tiff.size();
+    tiff.append(6, '\0'); // no entries, then the next one's offset
+    put32(tiff, at + 2, i + 1 < kEmpty ? static_cast<uint32_t>(at + 6) : 0);
+  }
+  fs::create_directories(dir / "in");
+  WriteBytes(dir / "in" / "chain.tif", tiff);
+
+  auto start = std::chrono::steady_clock::now();
+  calstool_test::Run run = RunChanging({"convert", "--to", "cal", "--out-dir", "out", "in"},
+                                       {"out", "out/chain-000001.cal"});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "calstool: in/chain.tif: page 2: cannot read its directory, and so none of "
+                     "the 99999 pages after it\n");
+  ToolOk({"convert", kPlan, "single.cal"});
+  EXPECT_TRUE(ReadBytes(dir / "out" / "chain-000001.cal") == ReadBytes(dir / "single.cal"));
+}
+
 // The output folder is an input folder, or a folder in one: every input is
 // taken, those inside the output folder too, and the outputs of one run are
 // not the inputs of the next.

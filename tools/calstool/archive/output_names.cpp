@@ -5,6 +5,7 @@
 #include "text/printable.h"
 
 #include <map>
+#include <utility>
 
 namespace calstool {
 
@@ -30,43 +31,78 @@ std::string ClashKey(std::string name) {
   return name;
 }
 
-// Why input i may not have these files as its outputs, or "" when it may;
-// the files are taken for it when it may.
-std::string ClaimFiles(const std::vector<InputFile> &inputs, std::size_t i,
-                       const std::vector<std::string> &files,
-                       const std::map<FileIdentity, std::size_t> &input_files,
-                       std::map<std::string, std::size_t> &taken) {
-  for (const std::string &file : files) {
-    auto owner = taken.find(ClashKey(file));
-    if (owner != taken.end())
-      return "its output " + Printable(file) + " is already that of " +
-             Printable(inputs[owner->second].name) + " (left to it)";
+// The outputs the inputs before have taken: files by their names, and the
+// pages of paged inputs by their stems and counts, so that a document of a
+// million pages takes no more room here than a file.
+class OutputClaims {
+public:
+  // The input that has file as an output already.
+  std::optional<std::size_t> OwnerOf(const std::string &file) const {
+    std::string key = ClashKey(file);
+    if (auto owner = files_.find(key); owner != files_.end())
+      return owner->second;
+    std::optional<PageName> page = PageOfOutputName(key);
+    if (!page)
+      return std::nullopt;
+    auto documents = documents_.find(page->stem);
+    if (documents == documents_.end())
+      return std::nullopt;
+    for (const auto &[input, count] : documents->second)
+      if (page->number >= 1 && page->number <= count &&
+          PageOutputName(page->stem, page->number, count) == key)
+        return input;
+    return std::nullopt;
+  }
+  void Claim(const OutputName &output, std::size_t input) {
+    if (output.pages)
+      documents_[ClashKey(output.name)].emplace_back(input, *output.pages);
+    else
+      files_.emplace(ClashKey(output.name), input);
+  }
+
+private:
+  std::map<std::string, std::size_t> files_;
+  std::map<std::string, std::vector<std::pair<std::size_t, int>>> documents_;
+};
+
+// Why input i may not have output, or "" when it may.
+std::string Refusal(const std::vector<InputFile> &inputs, std::size_t i, const OutputName &output,
+                    const std::map<FileIdentity, std::size_t> &input_files,
+                    const OutputClaims &claims) {
+  std::string refused;
+  ForEachFileOf(output, [&](const std::string &file) {
+    if (std::optional<std::size_t> owner = claims.OwnerOf(file)) {
+      refused = "its output " + Printable(file) + " is already that of " +
+                Printable(inputs[*owner].name) + " (left to it)";
+      return false;
+    }
     std::optional<FileIdentity> there = IdentityOfFile(file, LinkAtName::Itself);
     auto input = there ? input_files.find(*there) : input_files.end();
     if (input == input_files.end())
-      continue;
+      return true;
     if (input->second == i)
-      return "its output " + Printable(file) + " would be the file itself";
-    return "its output " + Printable(file) + " is the input " +
-           Printable(inputs[input->second].name) + ": an input is never written over";
-  }
-  for (const std::string &file : files)
-    taken.emplace(ClashKey(file), i);
-  return std::string();
+      refused = "its output " + Printable(file) + " would be the file itself";
+    else
+      refused = "its output " + Printable(file) + " is the input " +
+                Printable(inputs[input->second].name) + ": an input is never written over";
+    return false;
+  });
+  return refused;
 }
 
 } // namespace
 
-std::vector<std::string> FilesOf(const OutputName &output) {
+void ForEachFileOf(const OutputName &output,
+                   const std::function<bool(const std::string &file)> &visit) {
   if (output.name.empty())
-    return {};
-  if (!output.pages)
-    return {output.name};
-  std::vector<std::string> files;
-  files.reserve(static_cast<std::size_t>(*output.pages));
+    return;
+  if (!output.pages) {
+    visit(output.name);
+    return;
+  }
   for (int number = 1; number <= *output.pages; ++number)
-    files.push_back(PageOutputName(output.name, number, *output.pages));
-  return files;
+    if (!visit(PageOutputName(output.name, number, *output.pages)))
+      return;
 }
 
 const char *EndingOfKind(FileKind kind) {
@@ -90,7 +126,7 @@ std::vector<OutputName> OutputNames(const std::vector<InputFile> &inputs,
       input_files.emplace(*file, i);
 
   std::vector<OutputName> outputs(inputs.size());
-  std::map<std::string, std::size_t> taken; // output file -> the input that has it
+  OutputClaims claims;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const InputFile &input = inputs[i];
     const OutputPlan &plan = plans[i];
@@ -110,11 +146,13 @@ std::vector<OutputName> OutputNames(const std::vector<InputFile> &inputs,
     } else {
       output.name = JoinedPath(out_dir, WithEnding(input.relative, EndingOfKind(kind)));
     }
-    std::string refused = ClaimFiles(inputs, i, FilesOf(output), input_files, taken);
-    if (!refused.empty())
+    std::string refused = Refusal(inputs, i, output, input_files, claims);
+    if (!refused.empty()) {
       outputs[i].failure = std::move(refused);
-    else
-      outputs[i] = std::move(output);
+      continue;
+    }
+    claims.Claim(output, i);
+    outputs[i] = std::move(output);
   }
   return outputs;
 }

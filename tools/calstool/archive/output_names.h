@@ -5,6 +5,7 @@
 #include "archive/input_walker.h"
 #include "io/names.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,9 +44,11 @@ std::vector<OutputName> OutputNames(const std::vector<InputFile> &inputs,
                                     const std::vector<OutputPlan> &plans,
                                     const std::string &out_dir, FileKind kind);
 
-// The files an output stands for: its name, or each of its pages' names;
-// none when it has no name.
-std::vector<std::string> FilesOf(const OutputName &output);
+// Visits the files an output stands for, one at a time: its name, or each
+// of its pages' names; none when it has no name. Stops when visit returns
+// false.
+void ForEachFileOf(const OutputName &output,
+                   const std::function<bool(const std::string &file)> &visit);
 
 // ".cal", ".tif", ".png", ".pbm" or ".pdf".
 const char *EndingOfKind(FileKind kind);

@@ -6,6 +6,7 @@
 #include "archive/progress_line.h"
 #include "conversions/conversions.h"
 #include "conversions/convert_file.h"
+#include "conversions/page_outputs.h"
 #include "conversions/pdf_to_cals.h"
 #include "driver/tool_error.h"
 #include "io/interrupts.h"
@@ -191,25 +192,59 @@ std::vector<OutputPlan> PlanOutputs(const Driver &driver, const CommandLine &lin
   return plans;
 }
 
+// What a folder's temporary files are matched against: the stems of the
+// files that go there, and the stems and counts of the paged documents
+// whose pages go there.
+struct FolderOutputs {
+  std::set<std::string> file_stems;
+  std::map<std::string, std::vector<int>> documents;
+
+  bool Has(const std::string &stem) const {
+    if (file_stems.count(stem) != 0)
+      return true;
+    std::optional<PageName> page = PageOfOutputName(stem);
+    if (!page)
+      return false;
+    auto counts = documents.find(page->stem);
+    if (counts == documents.end())
+      return false;
+    for (int count : counts->second)
+      if (page->number >= 1 && page->number <= count &&
+          PageOutputName(page->stem, page->number, count) == stem)
+        return true;
+    return false;
+  }
+};
+
+std::string Utf8Name(const fs::path &path) {
+  auto text = path.filename().u8string();
+  return std::string(text.begin(), text.end());
+}
+
 // The temporary files that a run killed before its end left beside the
 // outputs this run writes (and no other file), removed before the run
-// takes up the work again. Each output folder is read once.
+// takes up the work again. Each output folder is read once. A page's
+// temporary file is known by its name; one whose name was cut short (an
+// output's name near the system's limit) is left.
 void RemoveStaleTemporaries(const std::vector<OutputName> &outputs) {
-  std::map<fs::path, std::set<std::string>> stems; // folder -> stems of its outputs
-  for (const OutputName &output : outputs)
-    for (const std::string &file : FilesOf(output)) {
-      fs::path path = fs::u8path(file);
-      auto base = path.filename().u8string();
-      stems[path.parent_path()].insert(TemporaryStemOf(std::string(base.begin(), base.end())));
-    }
-  for (const auto &[folder, folder_stems] : stems) {
+  std::map<fs::path, FolderOutputs> folders;
+  for (const OutputName &output : outputs) {
+    if (output.name.empty())
+      continue;
+    fs::path path = fs::u8path(output.name);
+    FolderOutputs &folder = folders[path.parent_path()];
+    if (output.pages)
+      folder.documents[Utf8Name(path)].push_back(*output.pages);
+    else
+      folder.file_stems.insert(TemporaryStemOf(Utf8Name(path)));
+  }
+  for (const auto &[folder, folder_outputs] : folders) {
     std::error_code error;
     fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, error);
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-      auto leaf = it->path().filename().u8string();
-      std::optional<std::string> stem = StemOfTemporaryName(std::string(leaf.begin(), leaf.end()));
+      std::optional<std::string> stem = StemOfTemporaryName(Utf8Name(it->path()));
       std::error_code kind_error;
-      if (stem && folder_stems.count(*stem) != 0 && it->is_regular_file(kind_error) &&
+      if (stem && folder_outputs.Has(*stem) && it->is_regular_file(kind_error) &&
           !it->is_symlink(kind_error))
         fs::remove(it->path(), kind_error);
     }

@@ -1,6 +1,5 @@
 #include "conversions/page_outputs.h"
 
-#include "driver/tool_error.h"
 #include "io/byte_input.h"
 #include "io/interrupts.h"
 #include "io/names.h"
@@ -38,6 +37,26 @@ std::string PageOutputName(const std::string &stem, int number, int count) {
   return stem + "-" + std::string(width - std::min(width, digits.size()), '0') + digits + ".cal";
 }
 
+std::optional<PageName> PageOfOutputName(const std::string &name) {
+  constexpr std::size_t kMostDigits = 9; // within an int
+  const std::string ending = ".cal";
+  if (name.size() <= ending.size() ||
+      name.compare(name.size() - ending.size(), ending.size(), ending) != 0)
+    return std::nullopt;
+  std::size_t end = name.size() - ending.size();
+  std::size_t dash = name.rfind('-', end - 1);
+  if (dash == std::string::npos || end - dash - 1 < 3 || end - dash - 1 > kMostDigits)
+    return std::nullopt;
+  PageName page;
+  for (std::size_t i = dash + 1; i < end; ++i) {
+    if (name[i] < '0' || name[i] > '9')
+      return std::nullopt;
+    page.number = page.number * 10 + (name[i] - '0');
+  }
+  page.stem = name.substr(0, dash);
+  return page;
+}
+
 std::string ManyPagesProblem(const char *kind, int count) {
   return std::string("the ") + kind + " has " + std::to_string(count) +
          " pages; give --to cal --out-dir DIR to write a CALS file for each";
@@ -60,6 +79,12 @@ EachPageToCals(const Driver &driver, const std::string &in, int count, const std
     } else {
       try {
         write_page(number, outcome.output);
+      } catch (const PagesCutShort &failure) {
+        if (StopRequested())
+          throw;
+        outcome.error = failure.what();
+        outcomes.push_back(std::move(outcome));
+        break;
       } catch (const ToolError &failure) {
         if (StopRequested())
           throw; // the rest of the pages are not begun

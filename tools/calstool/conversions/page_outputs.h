@@ -4,6 +4,7 @@
 #pragma once
 
 #include "driver/driver.h"
+#include "driver/tool_error.h"
 
 #include <functional>
 #include <optional>
@@ -15,6 +16,15 @@ namespace calstool {
 // STEM-NNN.cal for page number of count: three digits at least, more when
 // there are over 999 pages.
 std::string PageOutputName(const std::string &stem, int number, int count);
+
+// The stem and page number of a name that PageOutputName could have made;
+// nothing for any other name. It is the name of page number of a document
+// of count pages when PageOutputName(stem, number, count) gives it back.
+struct PageName {
+  std::string stem;
+  int number = 0;
+};
+std::optional<PageName> PageOfOutputName(const std::string &name);
 
 // "the PDF has 3 pages; give --to cal --out-dir DIR to write a CALS file
 // for each", kind being "PDF" or "TIFF".
@@ -28,10 +38,18 @@ struct PageOutcome {
   std::string error;    // the one-line failure, empty when it was written
 };
 
+// Thrown by a page's writing when neither that page nor any after it can
+// be reached (a TIFF's chain of directories broken there): its line is the
+// document's last.
+class PagesCutShort : public ToolError {
+public:
+  using ToolError::ToolError;
+};
+
 // Writes the pages 1 to count of input in with write_page(number, output),
 // each to PageOutputName(stem, number, count). A page that fails does not
-// stop the others; an interrupt does, at the page it came in, with the
-// ToolError it threw. With keep_existing, a page whose output is there
+// stop the others, unless it throws PagesCutShort; an interrupt stops them
+// at the page it came in, with the ToolError it threw. With keep_existing, a page whose output is there
 // already is skipped. planned, when given, is the count the run planned
 // the names by: a document that has another count now (it changed since)
 // fails as a whole, before any page is written.

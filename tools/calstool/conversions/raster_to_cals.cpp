@@ -87,6 +87,16 @@ void WriteRaster(const Driver &driver, const CommandLine &line, RasterInput &ras
   target.Commit();
 }
 
+// The line of a TIFF page whose directory cannot be read, which ends what
+// can be read of the file.
+std::string UnreachablePages(int number, int count) {
+  std::string problem = "page " + std::to_string(number) + ": cannot read its directory";
+  if (number == count)
+    return problem;
+  return problem + ", and so none of the " + std::to_string(count - number) +
+         " pages after it";
+}
+
 } // namespace
 
 void RasterToCals(const Driver &driver, const CommandLine &line, const std::string &in,
@@ -106,9 +116,11 @@ std::vector<PageOutcome> TiffPagesToCals(const Driver &driver, const CommandLine
                                          bool keep_existing, std::optional<int> planned) {
   ByteInput input(driver, in);
   RasterInput raster = OpenRaster(input, FileKind::Tiff, line.max_pixels);
-  return EachPageToCals(driver, in, raster.tiff->page_count(), out_stem, keep_existing, planned,
+  int pages = raster.tiff->page_count();
+  return EachPageToCals(driver, in, pages, out_stem, keep_existing, planned,
                         [&](int number, const std::string &output) {
-                          raster.tiff->SelectPage(number);
+                          if (!raster.tiff->SelectPage(number))
+                            throw PagesCutShort(in, UnreachablePages(number, pages));
                           TakeTiffPage(raster);
                           WriteRaster(driver, line, raster, output);
                         });

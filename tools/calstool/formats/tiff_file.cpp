@@ -84,17 +84,17 @@ int TiffReader::page_count() {
 // The page after the current one is read by following the chain one step:
 // TIFFSetDirectory walks it from the start, which over every page of a long
 // file would take time in the square of its pages.
-void TiffReader::SelectPage(int number) {
+bool TiffReader::SelectPage(int number) {
   messages_.Clear();
-  bool read = false;
-  if (number >= 1) {
-    auto wanted = static_cast<tdir_t>(number - 1);
-    read = wanted == TIFFCurrentDirectory(tiff_) + 1 ? TIFFReadDirectory(tiff_) == 1
-                                                     : TIFFSetDirectory(tiff_, wanted) == 1;
-  }
+  if (number < 1)
+    return false;
+  auto wanted = static_cast<tdir_t>(number - 1);
+  bool read = wanted == TIFFCurrentDirectory(tiff_) + 1 ? TIFFReadDirectory(tiff_) == 1
+                                                        : TIFFSetDirectory(tiff_, wanted) == 1;
+  if (read_failure_)
+    std::rethrow_exception(read_failure_);
   if (!read)
-    Fail(Detailed("page " + std::to_string(number) + ": cannot read its directory",
-                  messages_.first()));
+    return false;
   next_row_ = 0;
   tile_rows_loaded_ = false;
   mirrored_.clear();
@@ -104,6 +104,7 @@ void TiffReader::SelectPage(int number) {
     throw ToolError(failure.subject(), "page " + std::to_string(number) + ": " + failure.problem(),
                     failure.code());
   }
+  return true;
 }
 
 void TiffReader::Fail(const std::string &problem) {

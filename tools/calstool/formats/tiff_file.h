@@ -29,9 +29,12 @@ public:
 
   // The pages (images) of the file, its chain of directories walked once.
   int page_count();
-  // Makes page number (counted from 1) the one read, from its first row;
-  // throws ToolError as the constructor does, naming the page.
-  void SelectPage(int number);
+  // Makes page number (counted from 1) the one read, from its first row.
+  // Returns false when its directory cannot be read: libtiff follows the
+  // chain of directories from there, so no page after it can be read
+  // either. Throws ToolError as the constructor does, naming the page, for
+  // a page it cannot read.
+  bool SelectPage(int number);
 
   uint32_t width() const override { return width_; }
   uint32_t height() const override { return height_; }
