@@ -14,11 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Utf8(const fs::path &path) {
-  auto text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 class Walker {
 public:
   Walker(const WalkRules &rules, std::vector<InputFile> &inputs) : rules_(rules), inputs_(inputs) {}
@@ -48,7 +43,7 @@ public:
                 return a.path().filename().u8string() < b.path().filename().u8string();
               });
     for (const fs::directory_entry &entry : entries) {
-      std::string leaf = Utf8(entry.path().filename());
+      std::string leaf = Utf8Path(entry.path().filename());
       std::string below = relative.empty() ? leaf : relative + "/" + leaf;
       std::error_code kind_error;
       if (entry.is_symlink(kind_error) && entry.is_directory(kind_error))
@@ -87,7 +82,7 @@ std::string BaseName(const std::string &name) {
   std::string path = name;
   if (IsLocalName(name)) {
     try {
-      return Utf8(fs::u8path(LocalPath(name)).filename());
+      return Utf8Path(fs::u8path(LocalPath(name)).filename());
     } catch (const ToolError &) {
       // named nothing local: its open fails and tells why
     }

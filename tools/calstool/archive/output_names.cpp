@@ -48,8 +48,7 @@ public:
     if (documents == documents_.end())
       return std::nullopt;
     for (const auto &[input, count] : documents->second)
-      if (page->number >= 1 && page->number <= count &&
-          PageOutputName(page->stem, page->number, count) == key)
+      if (NamesPageOf(*page, key, count))
         return input;
     return std::nullopt;
   }

@@ -57,8 +57,7 @@ void MakeFolderOf(const std::string &output) {
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) {
-    auto text = folder.u8string();
-    throw ToolError(std::string(text.begin(), text.end()),
+    throw ToolError(Utf8Path(folder),
                     "cannot make the folder: " + error.message());
   }
 }
@@ -209,17 +208,11 @@ struct FolderOutputs {
     if (counts == documents.end())
       return false;
     for (int count : counts->second)
-      if (page->number >= 1 && page->number <= count &&
-          PageOutputName(page->stem, page->number, count) == stem)
+      if (NamesPageOf(*page, stem, count))
         return true;
     return false;
   }
 };
-
-std::string Utf8Name(const fs::path &path) {
-  auto text = path.filename().u8string();
-  return std::string(text.begin(), text.end());
-}
 
 // The temporary files that a run killed before its end left beside the
 // outputs this run writes (and no other file), removed before the run
@@ -234,15 +227,15 @@ void RemoveStaleTemporaries(const std::vector<OutputName> &outputs) {
     fs::path path = fs::u8path(output.name);
     FolderOutputs &folder = folders[path.parent_path()];
     if (output.pages)
-      folder.documents[Utf8Name(path)].push_back(*output.pages);
+      folder.documents[Utf8Path(path.filename())].push_back(*output.pages);
     else
-      folder.file_stems.insert(TemporaryStemOf(Utf8Name(path)));
+      folder.file_stems.insert(TemporaryStemOf(Utf8Path(path.filename())));
   }
   for (const auto &[folder, folder_outputs] : folders) {
     std::error_code error;
     fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, error);
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-      std::optional<std::string> stem = StemOfTemporaryName(Utf8Name(it->path()));
+      std::optional<std::string> stem = StemOfTemporaryName(Utf8Path(it->path().filename()));
       std::error_code kind_error;
       if (stem && folder_outputs.Has(*stem) && it->is_regular_file(kind_error) &&
           !it->is_symlink(kind_error))

@@ -57,6 +57,11 @@ std::optional<PageName> PageOfOutputName(const std::string &name) {
   return page;
 }
 
+bool NamesPageOf(const PageName &page, const std::string &name, int count) {
+  return page.number >= 1 && page.number <= count &&
+         PageOutputName(page.stem, page.number, count) == name;
+}
+
 std::string ManyPagesProblem(const char *kind, int count) {
   return std::string("the ") + kind + " has " + std::to_string(count) +
          " pages; give --to cal --out-dir DIR to write a CALS file for each";

@@ -18,13 +18,16 @@ namespace calstool {
 std::string PageOutputName(const std::string &stem, int number, int count);
 
 // The stem and page number of a name that PageOutputName could have made;
-// nothing for any other name. It is the name of page number of a document
-// of count pages when PageOutputName(stem, number, count) gives it back.
+// nothing for any other name.
 struct PageName {
   std::string stem;
   int number = 0;
 };
 std::optional<PageName> PageOfOutputName(const std::string &name);
+
+// Whether name, read as page, is the name of that page of a document of
+// count pages (its number among them, written with the digits they take).
+bool NamesPageOf(const PageName &page, const std::string &name, int count);
 
 // "the PDF has 3 pages; give --to cal --out-dir DIR to write a CALS file
 // for each", kind being "PDF" or "TIFF".
