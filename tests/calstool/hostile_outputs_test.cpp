@@ -104,7 +104,7 @@ protected:
   // A run of calstool that must leave every file of the tree as it was but
   // for the names in changed_names, with no temporary file.
   calstool_test::Run RunChanging(const std::vector<std::string> &arguments,
-                  const std::vector<std::string> &changed_names) {
+                                 const std::vector<std::string> &changed_names) {
     Tree before = TreeOf(dir.path());
     calstool_test::Run run = RunTool(dir.path(), arguments);
     Tree after = TreeOf(dir.path());
@@ -116,7 +116,8 @@ protected:
   // A PNG of a patterned page made by ImageMagick, the peer.
   void WritePng(const std::string &name, uint32_t seed) {
     calstool_test::WriteNetpbm(dir / "page.pbm", calstool_test::PatternedPage(64, 40, seed));
-    calstool_test::Run run = RunShell(dir.path(), "/usr/bin/convert page.pbm " + calstool_test::Quote(name));
+    calstool_test::Run run =
+        RunShell(dir.path(), "/usr/bin/convert page.pbm " + calstool_test::Quote(name));
     ASSERT_EQ(run.status, 0) << run.err;
     fs::remove(dir / "page.pbm");
   }
@@ -135,13 +136,17 @@ TEST_F(HostileOutputs, ASingleConvertOntoItsInputIsRefused) {
     std::vector<std::string> arguments;
     std::string says;
   } cases[] = {
-      {"another spelling", [](const fs::path &) {}, {"convert", "a.cal", "./a.cal"},
+      {"another spelling",
+       [](const fs::path &) {},
+       {"convert", "a.cal", "./a.cal"},
        "calstool: ./a.cal: is the same file as the input a.cal: an input is never written over\n"},
 #ifndef _WIN32
-      {"symbolic link", [](const fs::path &d) { fs::create_symlink("a.cal", d / "out.png"); },
+      {"symbolic link",
+       [](const fs::path &d) { fs::create_symlink("a.cal", d / "out.png"); },
        {"convert", "a.cal", "out.png"},
        "calstool: out.png: is the same file as the input a.cal: an input is never written over\n"},
-      {"hard link", [](const fs::path &d) { fs::create_hard_link(d / "b.cal", d / "b.pdf"); },
+      {"hard link",
+       [](const fs::path &d) { fs::create_hard_link(d / "b.cal", d / "b.pdf"); },
        {"convert", "b.cal", "b.pdf"},
        "calstool: b.pdf: is the same file as the input b.cal: an input is never written over\n"},
       {"second input of a PDF",
@@ -188,21 +193,25 @@ TEST_F(HostileOutputs, LinksInTheOutputFolderAreNeverWrittenThrough) {
   fs::copy_file(kPlan, dir / "in" / "b.cal");
   fs::copy_file(kPlan, dir / "in" / "c.cal");
   fs::copy_file(kPlan, dir / "in" / "sub" / "d.cal");
+  fs::copy_file(kPlan, dir / "in" / "e.cal");
   WriteBytes(dir / "outside.txt", "not the run's");
-  fs::create_symlink("../in/b.cal", dir / "out" / "a.png");     // onto another input
-  fs::create_symlink("../outside.txt", dir / "out" / "b.png");  // onto a file outside
+  WriteBytes(dir / "outside-too.txt", "not the run's either");
+  fs::create_symlink("../in/b.cal", dir / "out" / "a.png");    // onto another input
+  fs::create_symlink("../outside.txt", dir / "out" / "b.png"); // onto a file outside
   fs::create_hard_link(dir / "in" / "a.cal", dir / "out" / "c.png");
   fs::create_directory_symlink("../elsewhere", dir / "out" / "sub");
+  fs::create_hard_link(dir / "outside-too.txt", dir / "out" / "e.png");
 
   calstool_test::Run run = RunChanging({"convert", "--to", "png", "--out-dir", "out", "in"},
-                        {"out/a.png", "out/b.png"});
+                                       {"out/a.png", "out/b.png", "out/e.png"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "calstool: in/c.cal: its output out/c.png is the input in/a.cal: an input "
                      "is never written over\n"
                      "calstool: in/sub/d.cal: its output folder out/sub is a symbolic link: "
                      "outputs go into folders below out only\n");
-  for (const char *name : {"a.png", "b.png"}) {
+  for (const char *name : {"a.png", "b.png", "e.png"}) {
     EXPECT_FALSE(fs::is_symlink(dir / "out" / name)) << name;
+    EXPECT_EQ(fs::hard_link_count(dir / "out" / name), 1u) << name;
     EXPECT_EQ(ReadBytes(dir / "out" / name).substr(0, 4), "\x89PNG") << name;
   }
 }
@@ -212,8 +221,9 @@ TEST_F(HostileOutputs, LinksInAReportFolderAreNeverWrittenThrough) {
   fs::copy_file(kDrawing, dir / "a.cal");
   WriteBytes(dir / "outside.html", "not the report's");
   fs::create_symlink("../outside.html", dir / "report" / "index.html");
-  calstool_test::Run run = RunChanging({"check", "--report", "report", "a.cal"},
-                        {"report/index.html", "report/thumbnails", "report/thumbnails/00000.png"});
+  calstool_test::Run run =
+      RunChanging({"check", "--report", "report", "a.cal"},
+                  {"report/index.html", "report/thumbnails", "report/thumbnails/00000.png"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_FALSE(fs::is_symlink(dir / "report" / "index.html"));
 
@@ -242,9 +252,9 @@ TEST_F(HostileOutputs, PageNamesTakePartInTheClashCheck) {
   WritePng("in/b.png", 2);
   WritePng("in/t-002.png", 3);
 
-  calstool_test::Run run = RunChanging({"convert", "--to", "cal", "--out-dir", "out", "-j", "3", "in"},
-                        {"out", "out/a-001.cal", "out/b-001.cal", "out/b-002.cal", "out/b.cal",
-                         "out/t-002.cal"});
+  calstool_test::Run run = RunChanging(
+      {"convert", "--to", "cal", "--out-dir", "out", "-j", "3", "in"},
+      {"out", "out/a-001.cal", "out/b-001.cal", "out/b-002.cal", "out/b.cal", "out/t-002.cal"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "calstool: in/a.pdf: its output out/a-001.cal is already that of "
                      "in/a-001.png (left to it)\n"
@@ -264,13 +274,14 @@ TEST_F(HostileOutputs, PageNamesTakePartInTheClashCheck) {
 TEST_F(HostileOutputs, EveryPageOfATiffIsWritten) {
   ToolOk({"convert", kDrawing, "one.tif"});
   ToolOk({"convert", kPlan, "three.tif"});
-  calstool_test::Run rgb = RunShell(dir.path(), "/usr/bin/convert -size 16x8 xc:red -type TrueColor two.tif");
+  calstool_test::Run rgb =
+      RunShell(dir.path(), "/usr/bin/convert -size 16x8 xc:red -type TrueColor two.tif");
   ASSERT_EQ(rgb.status, 0) << rgb.err;
   fs::create_directories(dir / "in");
   ASSERT_EQ(RunShell(dir.path(), "/usr/bin/tiffcp one.tif two.tif three.tif in/pages.tif").status,
             0);
   calstool_test::Run run = RunChanging({"convert", "--to", "cal", "--out-dir", "out", "in"},
-                        {"out", "out/pages-001.cal", "out/pages-003.cal"});
+                                       {"out", "out/pages-001.cal", "out/pages-003.cal"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err.rfind("calstool: in/pages.tif: page 2: not a bilevel or grey TIFF", 0), 0u)
       << run.err;
@@ -340,15 +351,16 @@ TEST_F(HostileOutputs, TheOutputFolderMayBeAnInputFolder) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.out_dir);
-    calstool_test::Run run = RunChanging({"convert", "--to", "png", "--out-dir", c.out_dir, "in"}, c.written);
+    calstool_test::Run run =
+        RunChanging({"convert", "--to", "png", "--out-dir", c.out_dir, "in"}, c.written);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("2 files to PNG under " + std::string(c.out_dir) + ": 2 converted"),
               std::string::npos)
         << run.out;
   }
   // Run again, the PNGs of the runs before are not taken.
-  calstool_test::Run again = RunChanging({"convert", "--to", "png", "--out-dir", "in", "--keep-existing", "in"},
-                          {});
+  calstool_test::Run again =
+      RunChanging({"convert", "--to", "png", "--out-dir", "in", "--keep-existing", "in"}, {});
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_NE(again.out.find("2 files to PNG under in: 0 converted, 2 skipped"), std::string::npos)
       << again.out;
@@ -392,10 +404,11 @@ TEST_F(HostileOutputs, KeepExistingRemovesTheTemporaryFilesOfItsOwnOutputsOnly) 
   for (const char *other : {"other.png.calstool-9.part", "a.png.calstool-x.part", "a.png.part"})
     WriteBytes(dir / "out" / other, "someone else's");
 
-  calstool_test::Run run = RunTool(dir.path(), {"convert", "--to", "cal", "--out-dir", "out", "--keep-existing",
-                                 "in/d.pdf"});
+  calstool_test::Run run = RunTool(
+      dir.path(), {"convert", "--to", "cal", "--out-dir", "out", "--keep-existing", "in/d.pdf"});
   EXPECT_EQ(run.status, 0) << run.err;
-  run = RunTool(dir.path(), {"convert", "--to", "png", "--out-dir", "out", "--keep-existing", "in"});
+  run =
+      RunTool(dir.path(), {"convert", "--to", "png", "--out-dir", "out", "--keep-existing", "in"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(calstool_test::FilesIn(dir / "out"),
@@ -428,8 +441,8 @@ TEST_F(HostileOutputs, AnInterruptStopsAManyPagePdfAtItsCurrentPage) {
     // Turned, each page is decoded and coded again: long enough to be
     // interrupted with most pages left.
     if (::chdir(dir.path().c_str()) == 0)
-      ::execl(CALSTOOL_PATH, CALSTOOL_PATH, "convert", "--to", "cal", "--rotate", "90",
-              "--out-dir", "out", "-j", "1", "in", static_cast<char *>(nullptr));
+      ::execl(CALSTOOL_PATH, CALSTOOL_PATH, "convert", "--to", "cal", "--rotate", "90", "--out-dir",
+              "out", "-j", "1", "in", static_cast<char *>(nullptr));
     ::_exit(127);
   }
   ASSERT_GT(child, 0);

@@ -57,8 +57,7 @@ void MakeFolderOf(const std::string &output) {
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) {
-    throw ToolError(Utf8Path(folder),
-                    "cannot make the folder: " + error.message());
+    throw ToolError(Utf8Path(folder), "cannot make the folder: " + error.message());
   }
 }
 

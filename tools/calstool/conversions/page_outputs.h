@@ -52,10 +52,11 @@ public:
 // Writes the pages 1 to count of input in with write_page(number, output),
 // each to PageOutputName(stem, number, count). A page that fails does not
 // stop the others, unless it throws PagesCutShort; an interrupt stops them
-// at the page it came in, with the ToolError it threw. With keep_existing, a page whose output is there
-// already is skipped. planned, when given, is the count the run planned
-// the names by: a document that has another count now (it changed since)
-// fails as a whole, before any page is written.
+// at the page it came in, with the ToolError it threw. With keep_existing,
+// a page whose output is there already is skipped. planned, when given, is
+// the count the run planned the names by: a document that has another
+// count now (it changed since) fails as a whole, before any page is
+// written.
 std::vector<PageOutcome>
 EachPageToCals(const Driver &driver, const std::string &in, int count, const std::string &stem,
                bool keep_existing, std::optional<int> planned,

@@ -93,8 +93,7 @@ std::string UnreachablePages(int number, int count) {
   std::string problem = "page " + std::to_string(number) + ": cannot read its directory";
   if (number == count)
     return problem;
-  return problem + ", and so none of the " + std::to_string(count - number) +
-         " pages after it";
+  return problem + ", and so none of the " + std::to_string(count - number) + " pages after it";
 }
 
 } // namespace

@@ -21,9 +21,9 @@ OutputTarget::OutputTarget(const Driver &driver, std::string name)
   if (IsUrl(name_))
     throw ToolError(name_, "cannot write to a URL: give a local file as the output");
   if (IsLocalName(name_))
-    place_ = std::make_unique<OutputPlace>(
-        LocalPath(name_), name_,
-        links_replaced.load() ? LinksAtOutputs::Replaced : LinksAtOutputs::WrittenThrough);
+    place_ = std::make_unique<OutputPlace>(LocalPath(name_), name_,
+                                           links_replaced.load() ? LinksAtOutputs::Replaced
+                                                                 : LinksAtOutputs::WrittenThrough);
 }
 
 OutputTarget::~OutputTarget() {

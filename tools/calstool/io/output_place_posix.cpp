@@ -126,7 +126,7 @@ private:
   std::string base_;   // the output's name there
   std::string temporary_base_;
   int temporary_file_ = -1; // ours, for its owner and mode
-  bool existing_ = false; // a file (not a link replaced) is there
+  bool existing_ = false;   // a file (not a link replaced) is there
   struct stat existing_info_ {};
   bool copy_into_links_ = true; // a file of several hard links keeps them
   bool installed_ = false;
@@ -137,8 +137,7 @@ void OutputPlace::Impl::Fail(const std::string &problem, int error) {
   throw ToolError(subject_, problem + ": " + ErrorWords(error));
 }
 
-OutputPlace::Impl::Impl(const std::string &path, const std::string &subject,
-                        LinksAtOutputs links)
+OutputPlace::Impl::Impl(const std::string &path, const std::string &subject, LinksAtOutputs links)
     : subject_(subject), copy_into_links_(links == LinksAtOutputs::WrittenThrough) {
   std::string target = copy_into_links_ ? ThroughLinks(path, subject) : path;
   struct stat info;
@@ -274,8 +273,7 @@ void OutputPlace::Impl::Install() {
   cleanup_.Disarm();
 }
 
-OutputPlace::OutputPlace(const std::string &path, const std::string &subject,
-                         LinksAtOutputs links)
+OutputPlace::OutputPlace(const std::string &path, const std::string &subject, LinksAtOutputs links)
     : impl_(std::make_unique<Impl>(path, subject, links)) {}
 
 OutputPlace::~OutputPlace() = default;

@@ -1,8 +1,8 @@
 // The names of the temporary files that outputs are written under until
 // they are complete: STEM.calstool-NUMBER.part beside the output, where
 // STEM tells whose it is (TemporaryStemOf, which each system's
-// io/output_place_*.cpp defines as its names allow). A run that was killed leaves such files; a run taken up again
-// finds its own by the stem.
+// io/output_place_*.cpp defines as its names allow). A run that was
+// killed leaves such files; a run taken up again finds its own by the stem.
 #pragma once
 
 #include <cstdint>
