@@ -270,25 +270,28 @@ TEST_F(HostileOutputs, PageNamesTakePartInTheClashCheck) {
 }
 
 // Each page of a TIFF to its own file, as a single convert writes the page
-// that libtiff's tiffsplit cuts out; a page that cannot be read fails alone.
+// that libtiff's tiffsplit cuts out; a page that cannot be read fails
+// alone, the first too.
 TEST_F(HostileOutputs, EveryPageOfATiffIsWritten) {
   ToolOk({"convert", kDrawing, "one.tif"});
   ToolOk({"convert", kPlan, "three.tif"});
   calstool_test::Run rgb =
-      RunShell(dir.path(), "/usr/bin/convert -size 16x8 xc:red -type TrueColor two.tif");
+      RunShell(dir.path(), "/usr/bin/convert -size 16x8 xc:red -type TrueColor -depth 8 rgb.tif");
   ASSERT_EQ(rgb.status, 0) << rgb.err;
   fs::create_directories(dir / "in");
-  ASSERT_EQ(RunShell(dir.path(), "/usr/bin/tiffcp one.tif two.tif three.tif in/pages.tif").status,
-            0);
+  ASSERT_EQ(
+      RunShell(dir.path(), "/usr/bin/tiffcp rgb.tif one.tif rgb.tif three.tif in/pages.tif").status,
+      0);
   calstool_test::Run run = RunChanging({"convert", "--to", "cal", "--out-dir", "out", "in"},
-                                       {"out", "out/pages-001.cal", "out/pages-003.cal"});
+                                       {"out", "out/pages-002.cal", "out/pages-004.cal"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err.rfind("calstool: in/pages.tif: page 2: not a bilevel or grey TIFF", 0), 0u)
-      << run.err;
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  const std::string refused = ": not a bilevel or grey TIFF (it has 3 sample(s) of 8 bit(s), "
+                              "photometric 2)\n";
+  EXPECT_EQ(run.err, "calstool: in/pages.tif: page 1" + refused + "calstool: in/pages.tif: page 3" +
+                         refused);
 
   ASSERT_EQ(RunShell(dir.path(), "/usr/bin/tiffsplit in/pages.tif split-").status, 0);
-  for (const auto &[page, split] : {std::pair{"001", "split-aaa.tif"}, {"003", "split-aac.tif"}}) {
+  for (const auto &[page, split] : {std::pair{"002", "split-aab.tif"}, {"004", "split-aad.tif"}}) {
     ToolOk({"convert", split, "single.cal"});
     EXPECT_TRUE(ReadBytes(dir / "out" / ("pages-" + std::string(page) + ".cal")) ==
                 ReadBytes(dir / "single.cal"))

@@ -45,7 +45,7 @@ std::vector<PageOutcome> TiffPagesToCals(const Driver &driver, const CommandLine
                                          const std::string &in, const std::string &out_stem,
                                          bool keep_existing, std::optional<int> planned);
 // The pages of a TIFF, for a run that plans its outputs' names. Throws
-// ToolError about in when its first page cannot be read.
+// ToolError about in when libtiff cannot open it.
 int TiffPageCount(const Driver &driver, const std::string &in);
 
 } // namespace calstool

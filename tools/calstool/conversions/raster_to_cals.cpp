@@ -13,7 +13,6 @@
 #include "raster/rotation.h"
 #include "raster/row_copy.h"
 
-#include <limits>
 #include <memory>
 
 namespace calstool {
@@ -114,7 +113,10 @@ std::vector<PageOutcome> TiffPagesToCals(const Driver &driver, const CommandLine
                                          const std::string &in, const std::string &out_stem,
                                          bool keep_existing, std::optional<int> planned) {
   ByteInput input(driver, in);
-  RasterInput raster = OpenRaster(input, FileKind::Tiff, line.max_pixels);
+  RasterInput raster;
+  auto tiff = std::make_unique<TiffReader>(input, line.max_pixels, TiffReader::PageByPage{});
+  raster.tiff = tiff.get();
+  raster.source = std::move(tiff);
   int pages = raster.tiff->page_count();
   return EachPageToCals(driver, in, pages, out_stem, keep_existing, planned,
                         [&](int number, const std::string &output) {
@@ -127,7 +129,7 @@ std::vector<PageOutcome> TiffPagesToCals(const Driver &driver, const CommandLine
 
 int TiffPageCount(const Driver &driver, const std::string &in) {
   ByteInput input(driver, in);
-  TiffReader reader(input, std::numeric_limits<uint64_t>::max());
+  TiffReader reader(input, 0, TiffReader::PageByPage{}); // no page is read
   return reader.page_count();
 }
 

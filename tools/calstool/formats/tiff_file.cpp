@@ -53,15 +53,14 @@ Layout LayoutOfTiffOrientation(uint16_t orientation) {
   return Layout{};
 }
 
+TiffReader::TiffReader(ByteInput &input, uint64_t max_pixels, PageByPage)
+    : input_(input), max_pixels_(max_pixels) {
+  Open();
+}
+
 TiffReader::TiffReader(ByteInput &input, uint64_t max_pixels)
     : input_(input), max_pixels_(max_pixels) {
-  tiff_ = TIFFClientOpenExt(input_.name().c_str(), "rm", this, &ReadProc, &WriteProc, &SeekProc,
-                            &CloseProc, &SizeProc, &MapProc, &UnmapProc, messages_.options());
-  if (tiff_ == nullptr) {
-    if (read_failure_)
-      std::rethrow_exception(read_failure_);
-    throw ToolError(input_.name(), Detailed("not a readable TIFF file", messages_.first()));
-  }
+  Open();
   try {
     ReadDirectory(max_pixels);
   } catch (...) {
@@ -71,6 +70,16 @@ TiffReader::TiffReader(ByteInput &input, uint64_t max_pixels)
 }
 
 TiffReader::~TiffReader() { TIFFClose(tiff_); }
+
+void TiffReader::Open() {
+  tiff_ = TIFFClientOpenExt(input_.name().c_str(), "rm", this, &ReadProc, &WriteProc, &SeekProc,
+                            &CloseProc, &SizeProc, &MapProc, &UnmapProc, messages_.options());
+  if (tiff_ == nullptr) {
+    if (read_failure_)
+      std::rethrow_exception(read_failure_);
+    throw ToolError(input_.name(), Detailed("not a readable TIFF file", messages_.first()));
+  }
+}
 
 // libtiff stops at a directory that loops back to one it has seen.
 int TiffReader::page_count() {

@@ -23,6 +23,10 @@ public:
   // name for a file that is not a bilevel or grey TIFF, or whose page is
   // larger than a CALS page holds or than max_pixels.
   TiffReader(ByteInput &input, uint64_t max_pixels);
+  // Opens the file for its pages one by one: no page is read (nor
+  // refused) until SelectPage, so that a bad first page fails alone.
+  struct PageByPage {};
+  TiffReader(ByteInput &input, uint64_t max_pixels, PageByPage);
   ~TiffReader() override;
   TiffReader(const TiffReader &) = delete;
   TiffReader &operator=(const TiffReader &) = delete;
@@ -61,6 +65,7 @@ private:
   static int MapProc(thandle_t, void **, toff_t *);
   static void UnmapProc(thandle_t, void *, toff_t);
 
+  void Open();
   void ReadDirectory(uint64_t max_pixels);
   void PrepareTiles();
   // The stored samples of row y, from the strips or from the row of tiles
