@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(!Exists(kWritten), "a failed conversion left %s", kWritten);
   }
   try {
-    for (const calstool::PdfPageOutcome &page :
+    for (const calstool::PageOutcome &page :
          calstool::PdfPagesToCals(driver, Line(), kInput, kPages, false)) {
       if (page.error.empty())
         CheckDecodes(page.output);

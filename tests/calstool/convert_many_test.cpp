@@ -114,7 +114,8 @@ TEST_F(ConvertMany, RastersBecomeCalsAndClashingOutputsAreRefused) {
   fs::copy_file(dir / "page.pbm", dir / "in" / "sub" / "page.pbm"); // the same output as page.png
   fs::copy_file(dir / "page.pbm", dir / "odd.name");
 
-  // The output folder inside the input folder is not walked.
+  // The output folder inside the input folder: its outputs are of a kind
+  // the run does not take.
   calstool_test::Run run = RunTool(
       dir.path(), {"convert", "--to", "cal", "--out-dir", "in/cals", "-j", "2", "in", "odd.name"});
   EXPECT_EQ(run.status, 1);

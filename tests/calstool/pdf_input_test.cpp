@@ -764,7 +764,7 @@ TEST(PdfPages, EachPageGetsItsOwnFile) {
   const calstool::Driver &driver = calstool::Driver::Get();
   std::string in = (dir / "in.pdf").string(), stem = (dir / "in").string();
 
-  std::vector<calstool::PdfPageOutcome> outcomes =
+  std::vector<calstool::PageOutcome> outcomes =
       calstool::PdfPagesToCals(driver, ConvertLine(), in, stem, false);
   ASSERT_EQ(outcomes.size(), 3u);
   for (int i = 0; i < 3; ++i) {
@@ -806,7 +806,7 @@ TEST(PdfPages, ManyWorkersAtOnce) {
   std::string in = (dir / "in.pdf").string();
   calstool::PdfPagesToCals(driver, ConvertLine(), in, (dir / "alone").string(), false);
   constexpr int kWorkers = 8;
-  std::vector<std::vector<calstool::PdfPageOutcome>> outcomes(kWorkers);
+  std::vector<std::vector<calstool::PageOutcome>> outcomes(kWorkers);
   std::vector<std::thread> workers;
   for (int w = 0; w < kWorkers; ++w)
     workers.emplace_back([&, w] {
@@ -817,7 +817,7 @@ TEST(PdfPages, ManyWorkersAtOnce) {
     worker.join();
   for (int w = 0; w < kWorkers; ++w) {
     ASSERT_EQ(outcomes[w].size(), 3u);
-    for (const calstool::PdfPageOutcome &outcome : outcomes[w]) {
+    for (const calstool::PageOutcome &outcome : outcomes[w]) {
       EXPECT_EQ(outcome.error, "");
       std::string alone = (dir / ("alone-00" + std::to_string(outcome.page) + ".cal")).string();
       EXPECT_EQ(ReadBytes(outcome.output), ReadBytes(alone)) << outcome.output;

@@ -2,6 +2,7 @@
 
 #include "driver/tool_error.h"
 #include "io/names.h"
+#include "io/temporary_names.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -13,29 +14,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Utf8(const fs::path &path) {
-  auto text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 class Walker {
 public:
-  Walker(const WalkRules &rules, std::vector<InputFile> &inputs) : rules_(rules), inputs_(inputs) {
-    if (!rules.skipped_folder.empty()) {
-      std::error_code error;
-      skipped_ = fs::u8path(rules.skipped_folder);
-      skip_ = fs::is_directory(skipped_, error);
-    }
-  }
+  Walker(const WalkRules &rules, std::vector<InputFile> &inputs) : rules_(rules), inputs_(inputs) {}
 
   // The files and folders of the folder at relative below root, a path as
-  // given (with its own separators), named root/relative/leaf.
-  void Walk(const std::string &root, const std::string &relative) {
+  // given (with its own separators) that paths[path] named, named
+  // root/relative/leaf.
+  void Walk(const std::string &root, const std::string &relative, std::size_t path) {
     std::string name = JoinedPath(root, relative);
     fs::path folder = fs::u8path(name);
     std::error_code error;
-    if (skip_ && fs::equivalent(folder, skipped_, error))
-      return;
     std::vector<fs::directory_entry> entries;
     fs::directory_iterator it(folder, error);
     for (; !error && it != fs::directory_iterator(); it.increment(error))
@@ -44,6 +33,7 @@ public:
       InputFile failed;
       failed.name = name;
       failed.relative = relative;
+      failed.path = path;
       failed.failure = "cannot read the folder: " + error.message();
       inputs_.push_back(std::move(failed));
       return;
@@ -53,17 +43,18 @@ public:
                 return a.path().filename().u8string() < b.path().filename().u8string();
               });
     for (const fs::directory_entry &entry : entries) {
-      std::string leaf = Utf8(entry.path().filename());
+      std::string leaf = Utf8Path(entry.path().filename());
       std::string below = relative.empty() ? leaf : relative + "/" + leaf;
       std::error_code kind_error;
       if (entry.is_symlink(kind_error) && entry.is_directory(kind_error))
         continue;
       if (entry.is_directory(kind_error)) {
-        Walk(root, below);
-      } else if (rules_.wanted(leaf)) {
+        Walk(root, below, path);
+      } else if (!StemOfTemporaryName(leaf) && rules_.wanted(leaf)) {
         InputFile file;
         file.name = JoinedPath(root, below);
         file.relative = below;
+        file.path = path;
         inputs_.push_back(std::move(file));
       }
     }
@@ -72,8 +63,6 @@ public:
 private:
   const WalkRules &rules_;
   std::vector<InputFile> &inputs_;
-  fs::path skipped_;
-  bool skip_ = false;
 };
 
 bool IsLocalFolder(const std::string &name) {
@@ -93,7 +82,7 @@ std::string BaseName(const std::string &name) {
   std::string path = name;
   if (IsLocalName(name)) {
     try {
-      return Utf8(fs::u8path(LocalPath(name)).filename());
+      return Utf8Path(fs::u8path(LocalPath(name)).filename());
     } catch (const ToolError &) {
       // named nothing local: its open fails and tells why
     }
@@ -116,15 +105,17 @@ std::string JoinedPath(const std::string &root, const std::string &relative) {
 std::vector<InputFile> WalkInputs(const std::vector<std::string> &paths, const WalkRules &rules) {
   std::vector<InputFile> inputs;
   Walker walker(rules, inputs);
-  for (const std::string &path : paths) {
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::string &path = paths[i];
     if (IsLocalFolder(path)) {
-      walker.Walk(LocalPath(path), std::string());
+      walker.Walk(LocalPath(path), std::string(), i);
       continue;
     }
     InputFile file;
     file.name = path;
     file.relative = BaseName(path);
     file.named = true;
+    file.path = i;
     inputs.push_back(std::move(file));
   }
   return inputs;

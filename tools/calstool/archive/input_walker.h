@@ -16,15 +16,14 @@ struct InputFile {
   // named itself.
   std::string relative;
   bool named = false;  // named on the command line, not found in a folder
+  std::size_t path = 0; // which of the paths walked named it, or the folder it is in
   std::string failure; // a folder that could not be walked: the problem, about name
 };
 
 struct WalkRules {
-  // Whether a file found in a folder is taken, by its name.
+  // Whether a file found in a folder is taken, by its name. The temporary
+  // files of outputs being written (io/temporary_names.h) never are.
   std::function<bool(const std::string &name)> wanted;
-  // A folder that is never walked (the output folder, which may lie in an
-  // input folder); empty for none.
-  std::string skipped_folder;
 };
 
 // The inputs in the order the paths name them; the files of a folder, and
@@ -32,7 +31,10 @@ struct WalkRules {
 // where they fall. A name that is not a local folder is taken as a file,
 // whatever its ending; a folder that cannot be read is an InputFile with
 // its failure, and the walk goes on. Links to folders are not followed,
-// so that a loop cannot make the walk endless.
+// so that a loop cannot make the walk endless. Every folder is walked, the
+// output folder of the run too when it lies in an input folder: the run
+// writes files of a kind it does not take, so its own outputs are never
+// its inputs, and the inputs put there are taken as any others.
 std::vector<InputFile> WalkInputs(const std::vector<std::string> &paths, const WalkRules &rules);
 
 // root (a folder as given, with its own separators), then relative after a

@@ -9,6 +9,7 @@
 #include "driver/tool_error.h"
 #include "io/interrupts.h"
 #include "io/names.h"
+#include "io/output_file.h"
 #include "report/report_writer.h"
 #include "text/printable.h"
 
@@ -113,11 +114,13 @@ int RunCheck(const CommandLine &line, std::FILE *out, std::FILE *err) {
   const auto start = std::chrono::steady_clock::now();
   const Driver &driver = Driver::Get();
   std::unique_ptr<ReportWriter> report;
-  if (!line.report_dir.empty())
+  if (!line.report_dir.empty()) {
+    ReplaceLinksAtOutputs();
     report = std::make_unique<ReportWriter>(line.report_dir);
+  }
   StopCooperatively();
 
-  std::vector<InputFile> inputs = WalkInputs(line.files, WalkRules{IsCalsName, line.report_dir});
+  std::vector<InputFile> inputs = WalkInputs(line.files, WalkRules{IsCalsName});
   std::vector<CheckResult> results(inputs.size());
   std::vector<std::string> thumbnails(inputs.size());
   std::atomic<uint64_t> files_done{0};

@@ -4,17 +4,23 @@
 #include "archive/ordered_run.h"
 #include "archive/output_names.h"
 #include "archive/progress_line.h"
+#include "conversions/conversions.h"
 #include "conversions/convert_file.h"
+#include "conversions/page_outputs.h"
 #include "conversions/pdf_to_cals.h"
 #include "driver/tool_error.h"
 #include "io/interrupts.h"
 #include "io/names.h"
+#include "io/output_file.h"
+#include "io/temporary_names.h"
 #include "text/printable.h"
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <new>
+#include <set>
 #include <system_error>
 
 namespace calstool {
@@ -51,20 +57,35 @@ void MakeFolderOf(const std::string &output) {
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) {
-    auto text = folder.u8string();
-    throw ToolError(std::string(text.begin(), text.end()),
-                    "cannot make the folder: " + error.message());
+    throw ToolError(Utf8Path(folder), "cannot make the folder: " + error.message());
   }
 }
 
-// Every page of a PDF to its own CALS file, next to where the PDF's one
+// The first folder between out_dir and the output at relative below it
+// that is a symbolic link, or "" when there is none: a run writes below
+// its folder only, and a link there may lead anywhere.
+std::string LinkedFolderOnTheWay(const std::string &out_dir, const std::string &relative) {
+  std::string folder = out_dir;
+  for (std::size_t start = 0, slash; (slash = relative.find('/', start)) != std::string::npos;
+       start = slash + 1) {
+    folder = JoinedPath(folder, relative.substr(start, slash - start));
+    std::error_code error;
+    if (fs::is_symlink(fs::symlink_status(fs::u8path(folder), error)))
+      return folder;
+  }
+  return std::string();
+}
+
+// Every page of an input paged into CALS files, beside where its one
 // output would go: DIR/a.pdf becomes DIR/a-001.cal, DIR/a-002.cal, ...
-void PdfPages(const Driver &driver, const CommandLine &line, const std::string &in,
-              const std::string &output, FileOutcome &result) {
-  std::string stem = output.substr(0, output.size() - EndingOf(output).size());
-  std::vector<PdfPageOutcome> pages = PdfPagesToCals(driver, line, in, stem, line.keep_existing);
+void PagesToCals(const Driver &driver, const CommandLine &line, const std::string &in,
+                 const OutputName &output, FileOutcome &result) {
+  std::vector<PageOutcome> pages =
+      KindOfName(in) == FileKind::Pdf
+          ? PdfPagesToCals(driver, line, in, output.name, line.keep_existing, output.pages)
+          : TiffPagesToCals(driver, line, in, output.name, line.keep_existing, output.pages);
   bool written = false;
-  for (const PdfPageOutcome &page : pages) {
+  for (const PageOutcome &page : pages) {
     if (!page.error.empty())
       result.lines.push_back(page.error);
     else if (!page.skipped)
@@ -76,22 +97,35 @@ void PdfPages(const Driver &driver, const CommandLine &line, const std::string &
     result.outcome = written || pages.empty() ? Outcome::Converted : Outcome::Skipped;
 }
 
-FileOutcome ConvertOne(const Driver &driver, const CommandLine &line, const InputFile &input,
-                       const OutputName &output) {
+FileOutcome ConvertOne(const Driver &driver, const CommandLine &line, const std::string &out_dir,
+                       const InputFile &input, const OutputPlan &plan, const OutputName &output) {
   FileOutcome result;
   result.bytes = LocalFileSize(input.name).value_or(0);
   if (!input.failure.empty()) {
     result.lines.push_back(ToolError(input.name, input.failure).what());
     return result;
   }
+  if (!plan.failure.empty()) {
+    result.lines.push_back(plan.failure);
+    return result;
+  }
   if (!output.failure.empty()) {
     result.lines.push_back(ToolError(input.name, output.failure).what());
     return result;
   }
+  std::string linked = LinkedFolderOnTheWay(out_dir, input.relative);
+  if (!linked.empty()) {
+    result.lines.push_back(
+        ToolError(input.name, "its output folder " + Printable(linked) +
+                                  " is a symbolic link: outputs go into folders below " +
+                                  Printable(out_dir) + " only")
+            .what());
+    return result;
+  }
   try {
-    if (line.to == FileKind::Cals && KindOfName(input.name) == FileKind::Pdf) {
+    if (output.pages) {
       MakeFolderOf(output.name);
-      PdfPages(driver, line, input.name, output.name, result);
+      PagesToCals(driver, line, input.name, output, result);
       return result;
     }
     if (line.keep_existing && Exists(output.name)) {
@@ -111,6 +145,119 @@ FileOutcome ConvertOne(const Driver &driver, const CommandLine &line, const Inpu
     result.lines.push_back(Printable(input.name) + ": out of memory");
   }
   return result;
+}
+
+// How an input's outputs are named: a PDF to CALS is paged, as is a TIFF
+// of more than one page; the others have one output each.
+OutputPlan PlanOf(const Driver &driver, const CommandLine &line, const InputFile &input) {
+  OutputPlan plan;
+  FileKind kind = KindOfName(input.name);
+  if (line.to != FileKind::Cals || !input.failure.empty() ||
+      (kind != FileKind::Pdf && kind != FileKind::Tiff))
+    return plan;
+  try {
+    if (kind == FileKind::Pdf) {
+      plan.paged = true;
+      plan.pages = PdfPageCount(driver, input.name);
+    } else {
+      plan.pages = TiffPageCount(driver, input.name);
+      plan.paged = plan.pages > 1;
+    }
+  } catch (const ToolError &failure) {
+    plan.failure = failure.what();
+  } catch (const std::bad_alloc &) {
+    plan.failure = Printable(input.name) + ": out of memory";
+  }
+  return plan;
+}
+
+// The plans of every input, the documents opened by the run's workers.
+std::vector<OutputPlan> PlanOutputs(const Driver &driver, const CommandLine &line,
+                                    const std::vector<InputFile> &inputs) {
+  std::vector<OutputPlan> plans(inputs.size());
+  if (line.to != FileKind::Cals)
+    return plans;
+  OrderedRun run;
+  run.count = inputs.size();
+  run.workers = WorkerCount(line.jobs);
+  run.stop = StopRequested;
+  run.work = [&](std::size_t i) {
+    plans[i] = PlanOf(driver, line, inputs[i]);
+    return true;
+  };
+  run.done = [](std::size_t) {};
+  RunInOrder(run);
+  return plans;
+}
+
+// What a folder's temporary files are matched against: the stems of the
+// files that go there, and the stems and counts of the paged documents
+// whose pages go there.
+struct FolderOutputs {
+  std::set<std::string> file_stems;
+  std::map<std::string, std::vector<int>> documents;
+
+  bool Has(const std::string &stem) const {
+    if (file_stems.count(stem) != 0)
+      return true;
+    std::optional<PageName> page = PageOfOutputName(stem);
+    if (!page)
+      return false;
+    auto counts = documents.find(page->stem);
+    if (counts == documents.end())
+      return false;
+    for (int count : counts->second)
+      if (NamesPageOf(*page, stem, count))
+        return true;
+    return false;
+  }
+};
+
+// The temporary files that a run killed before its end left beside the
+// outputs this run writes (and no other file), removed before the run
+// takes up the work again. Each output folder is read once. A page's
+// temporary file is known by its name; one whose name was cut short (an
+// output's name near the system's limit) is left.
+void RemoveStaleTemporaries(const std::vector<OutputName> &outputs) {
+  std::map<fs::path, FolderOutputs> folders;
+  for (const OutputName &output : outputs) {
+    if (output.name.empty())
+      continue;
+    fs::path path = fs::u8path(output.name);
+    FolderOutputs &folder = folders[path.parent_path()];
+    if (output.pages)
+      folder.documents[Utf8Path(path.filename())].push_back(*output.pages);
+    else
+      folder.file_stems.insert(TemporaryStemOf(Utf8Path(path.filename())));
+  }
+  for (const auto &[folder, folder_outputs] : folders) {
+    std::error_code error;
+    fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+      std::optional<std::string> stem = StemOfTemporaryName(Utf8Path(it->path().filename()));
+      std::error_code kind_error;
+      if (stem && folder_outputs.Has(*stem) && it->is_regular_file(kind_error) &&
+          !it->is_symlink(kind_error))
+        fs::remove(it->path(), kind_error);
+    }
+  }
+}
+
+// The named folders that held no file the run takes: one line each.
+std::vector<std::string> EmptyFolders(const CommandLine &line,
+                                      const std::vector<InputFile> &inputs) {
+  std::vector<bool> yielded(line.files.size(), false);
+  for (const InputFile &input : inputs)
+    yielded[input.path] = true;
+  std::vector<std::string> lines;
+  const char *taken = line.to == FileKind::Cals ? "PNG, PBM, TIFF or PDF" : "CALS";
+  for (std::size_t i = 0; i < line.files.size(); ++i)
+    if (!yielded[i])
+      lines.push_back(ToolError(line.files[i], std::string("holds nothing to convert to ") +
+                                                   KindLabel(line.to) + " (no " + taken +
+                                                   " file in it or its folders)")
+                          .what());
+  return lines;
 }
 
 struct ManySummary {
@@ -157,10 +304,17 @@ int RunConvertMany(const CommandLine &line, std::FILE *out, std::FILE *err) {
     throw ToolError(line.out_dir, "--out-dir must be a local folder");
   const std::string out_dir = LocalPath(line.out_dir);
   StopCooperatively();
+  ReplaceLinksAtOutputs();
 
-  WalkRules rules{[&line](const std::string &name) { return Takes(line.to, name); }, out_dir};
+  WalkRules rules{[&line](const std::string &name) { return Takes(line.to, name); }};
   std::vector<InputFile> inputs = WalkInputs(line.files, rules);
-  std::vector<OutputName> outputs = OutputNames(inputs, out_dir, line.to);
+  std::vector<std::string> empty_folders = EmptyFolders(line, inputs);
+  for (const std::string &text : empty_folders)
+    std::fprintf(err, "calstool: %s\n", text.c_str());
+  std::vector<OutputPlan> plans = PlanOutputs(driver, line, inputs);
+  std::vector<OutputName> outputs = OutputNames(inputs, plans, out_dir, line.to);
+  if (line.keep_existing)
+    RemoveStaleTemporaries(outputs);
   std::vector<FileOutcome> results(inputs.size());
   std::atomic<uint64_t> files_done{0};
   std::atomic<uint64_t> bytes_done{0};
@@ -173,7 +327,7 @@ int RunConvertMany(const CommandLine &line, std::FILE *out, std::FILE *err) {
   run.stop = StopRequested;
   run.work = [&](std::size_t i) {
     try {
-      results[i] = ConvertOne(driver, line, inputs[i], outputs[i]);
+      results[i] = ConvertOne(driver, line, out_dir, inputs[i], plans[i], outputs[i]);
     } catch (const ToolError &) {
       return false; // interrupted: the file is dropped, its temporary file removed
     }
@@ -205,7 +359,7 @@ int RunConvertMany(const CommandLine &line, std::FILE *out, std::FILE *err) {
   PrintSummary(out, line, summary, inputs.size(), seconds);
   std::fflush(out);
   EndIfInterrupted();
-  return summary.failed > 0 ? 1 : 0;
+  return summary.failed > 0 || !empty_folders.empty() ? 1 : 0;
 }
 
 } // namespace calstool

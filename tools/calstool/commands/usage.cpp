@@ -122,7 +122,9 @@ must be a CALS file.
                  turned by --rotate. A TIFF Orientation that mirrors the
                  image is undone on the pixels, since CALS records only a
                  turn. A one-strip Group 4 TIFF (white 0) that is neither
-                 turned nor mirrored keeps its coded bytes unchanged.
+                 turned nor mirrored keeps its coded bytes unchanged. A
+                 TIFF of several pages takes --to cal --out-dir, a file per
+                 page.
   PDF to CALS    a one-page PDF whose page draws one image (a PDF of
                  several pages takes --to cal --out-dir, a file per page).
                  A Group 4 image whose black runs are ink keeps its coded
@@ -170,7 +172,9 @@ Many files:
                      and its files keep their folders under DIR
       --keep-existing
                      leave an output that is there already as it is, so
-                     that a stopped run can be taken up again
+                     that a stopped run can be taken up again; the
+                     temporary files a killed run left beside this run's
+                     outputs are removed
   -j, --jobs=N       convert N files at once (default: one per core)
   -q, --quiet        show no progress line
 
@@ -178,14 +182,21 @@ With --out-dir, a folder is walked for CALS files (for --to=cal: for PNG,
 PBM, TIFF and PDF files), and a file named itself is taken whatever its
 ending. IN/a/b.cal becomes DIR/a/b.png; a file named itself goes to DIR under
 its own name. When two inputs would give the same output, the first keeps
-it and the others fail. Each page of a PDF becomes DIR/NAME-001.cal and so
-on. A file that fails gets one line and the others go on; the exit status
-is 1 when any failed. Ctrl-C stops the run after the files being written,
-whose temporary files are removed, and prints the summary.
+it and the others fail. Each page of a PDF, and of a TIFF of several
+pages, becomes DIR/NAME-001.cal and so on, and these names are the ones
+checked for a clash. An output that is the same file as an input (a hard
+link of it) is refused, and a link found at an output's place in DIR is
+replaced by the new file, never written through. DIR may be an input
+folder or lie in one: the outputs are of a kind the run does not take. A
+file that fails gets one line and the others go on; the exit status is 1
+when any failed, or when a folder named holds nothing to convert. Ctrl-C
+stops the run after the files (or the page) being written, whose temporary
+files are removed, and prints the summary.
 
 OUT is written under a temporary name beside it and takes its own name only
 when the whole conversion succeeded: a failed conversion leaves no OUT behind
-and does not harm a file that was already there.
+and does not harm a file that was already there. An OUT that is the same
+file as an input (by a link, or another spelling of its name) is refused.
 )";
 
 constexpr const char kCheck[] = R"(Usage: calstool check [OPTION]... PATH...

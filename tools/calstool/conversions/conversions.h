@@ -5,10 +5,13 @@
 
 #include "cals/cals_reader.h"
 #include "commands/command_line.h"
+#include "conversions/page_outputs.h"
 #include "driver/driver.h"
 #include "io/names.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace calstool {
 
@@ -30,8 +33,19 @@ void CalsToCals(const Driver &driver, CalsReader &reader, const PageAttributes &
 void MirroredCalsToCals(const Driver &driver, CalsReader &reader, const PageAttributes &page,
                         uint64_t max_pixels, const std::string &out);
 // A PNG, PBM or TIFF (in_kind) thresholded, coded in Group 4 and written as
-// CALS, turned as the command line says.
+// CALS, turned as the command line says. A TIFF of several pages is
+// refused: TiffPagesToCals writes those.
 void RasterToCals(const Driver &driver, const CommandLine &line, const std::string &in,
                   FileKind in_kind, const std::string &out);
+// Every page of a TIFF to its own CALS file, each as RasterToCals writes
+// one (conversions/page_outputs.h says how they are named and what a
+// page's failure does). Throws ToolError about in when the file as a whole
+// cannot be read, or its page count is not the one planned.
+std::vector<PageOutcome> TiffPagesToCals(const Driver &driver, const CommandLine &line,
+                                         const std::string &in, const std::string &out_stem,
+                                         bool keep_existing, std::optional<int> planned);
+// The pages of a TIFF, for a run that plans its outputs' names. Throws
+// ToolError about in when libtiff cannot open it.
+int TiffPageCount(const Driver &driver, const std::string &in);
 
 } // namespace calstool

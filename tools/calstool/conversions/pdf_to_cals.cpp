@@ -2,21 +2,18 @@
 
 #include "cals/cals_writer.h"
 #include "codec/g4_encoder.h"
+#include "conversions/page_outputs.h"
 #include "driver/tool_error.h"
 #include "formats/pdf_document.h"
 #include "formats/pdf_errors.h"
 #include "formats/pdf_image_rows.h"
 #include "formats/pdf_page_image.h"
-#include "io/byte_input.h"
-#include "io/names.h"
 #include "io/output_file.h"
 #include "raster/rotation.h"
 #include "raster/row_copy.h"
 #include "raster/stored_rows.h"
 
 #include <cmath>
-#include <filesystem>
-#include <system_error>
 
 namespace calstool {
 
@@ -119,61 +116,28 @@ void WriteNamedPage(const Driver &driver, const CommandLine &line, PdfDocument &
   }
 }
 
-// An output there already: a local file (or anything else at its path),
-// or a name the driver opens for reading.
-bool OutputExists(const Driver &driver, const std::string &name) {
-  if (IsLocalName(name)) {
-    std::error_code error;
-    return std::filesystem::symlink_status(std::filesystem::u8path(LocalPath(name)), error)
-                   .type() != std::filesystem::file_type::not_found &&
-           !error;
-  }
-  try {
-    ByteInput probe(driver, name);
-    return true;
-  } catch (const ToolError &) {
-    return false;
-  }
-}
-
-std::string PageNumber(int number, int count) {
-  std::string digits = std::to_string(number);
-  std::size_t width = std::max<std::size_t>(3, std::to_string(count).size());
-  return std::string(width - std::min(width, digits.size()), '0') + digits;
-}
-
 } // namespace
 
 void PdfToCals(const Driver &driver, const CommandLine &line, const std::string &in,
                const std::string &out) {
   PdfDocument document(driver, in);
   if (document.page_count() != 1)
-    throw ToolError(in, "the PDF has " + std::to_string(document.page_count()) +
-                            " pages; give --to cal --out-dir DIR to write a CALS file for each");
+    throw ToolError(in, ManyPagesProblem("PDF", document.page_count()));
   WriteNamedPage(driver, line, document, 1, out);
 }
 
-std::vector<PdfPageOutcome> PdfPagesToCals(const Driver &driver, const CommandLine &line,
-                                           const std::string &in, const std::string &out_stem,
-                                           bool keep_existing) {
+std::vector<PageOutcome> PdfPagesToCals(const Driver &driver, const CommandLine &line,
+                                        const std::string &in, const std::string &out_stem,
+                                        bool keep_existing, std::optional<int> planned) {
   PdfDocument document(driver, in);
-  std::vector<PdfPageOutcome> outcomes;
-  for (int number = 1; number <= document.page_count(); ++number) {
-    PdfPageOutcome outcome;
-    outcome.page = number;
-    outcome.output = out_stem + "-" + PageNumber(number, document.page_count()) + ".cal";
-    if (keep_existing && OutputExists(driver, outcome.output)) {
-      outcome.skipped = true;
-    } else {
-      try {
-        WriteNamedPage(driver, line, document, number, outcome.output);
-      } catch (const ToolError &failure) {
-        outcome.error = failure.what();
-      }
-    }
-    outcomes.push_back(std::move(outcome));
-  }
-  return outcomes;
+  return EachPageToCals(driver, in, document.page_count(), out_stem, keep_existing, planned,
+                        [&](int number, const std::string &output) {
+                          WriteNamedPage(driver, line, document, number, output);
+                        });
+}
+
+int PdfPageCount(const Driver &driver, const std::string &in) {
+  return PdfDocument(driver, in).page_count();
 }
 
 } // namespace calstool

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "commands/command_line.h"
+#include "conversions/page_outputs.h"
 #include "driver/driver.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,20 +17,17 @@ namespace calstool {
 void PdfToCals(const Driver &driver, const CommandLine &line, const std::string &in,
                const std::string &out);
 
-// What became of one page of PdfPagesToCals.
-struct PdfPageOutcome {
-  int page = 0;        // counted from 1
-  std::string output;  // the CALS file it was (or would have been) written to
-  bool skipped = false; // output was there already and keep_existing held
-  std::string error;   // the one-line failure, empty when it was written
-};
+// Every page of a PDF to its own CALS file (conversions/page_outputs.h
+// says how they are named and what a page's failure does). Throws
+// ToolError about in when the PDF as a whole cannot be read, or its page
+// count is not the one planned.
+std::vector<PageOutcome> PdfPagesToCals(const Driver &driver, const CommandLine &line,
+                                        const std::string &in, const std::string &out_stem,
+                                        bool keep_existing,
+                                        std::optional<int> planned = std::nullopt);
 
-// Every page of a PDF to its own CALS file, out_stem + "-001.cal",
-// "-002.cal" and so on (three digits at least, more when the PDF has over
-// 999 pages). A page that fails does not stop the others. Throws ToolError
-// about in when the PDF as a whole cannot be read.
-std::vector<PdfPageOutcome> PdfPagesToCals(const Driver &driver, const CommandLine &line,
-                                           const std::string &in, const std::string &out_stem,
-                                           bool keep_existing);
+// The pages of a PDF, for a run that plans its outputs' names. Throws
+// ToolError about in when it cannot be read.
+int PdfPageCount(const Driver &driver, const std::string &in);
 
 } // namespace calstool

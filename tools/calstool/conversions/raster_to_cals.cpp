@@ -3,6 +3,8 @@
 #include "cals/cals_writer.h"
 #include "codec/g4_encoder.h"
 #include "conversions/coded_copy.h"
+#include "conversions/page_outputs.h"
+#include "driver/tool_error.h"
 #include "formats/pbm_file.h"
 #include "formats/png_file.h"
 #include "formats/tiff_file.h"
@@ -28,6 +30,12 @@ struct RasterInput {
   int32_t dots_per_inch = 0;
 };
 
+// The TIFF's page as the reader has it selected now.
+void TakeTiffPage(RasterInput &raster) {
+  raster.dots_per_inch = raster.tiff->dots_per_inch();
+  raster.rotation = raster.tiff->rotation();
+}
+
 // Each reader refuses a page over max_pixels before it allocates for it.
 RasterInput OpenRaster(ByteInput &input, FileKind kind, uint64_t max_pixels) {
   RasterInput raster;
@@ -39,21 +47,16 @@ RasterInput OpenRaster(ByteInput &input, FileKind kind, uint64_t max_pixels) {
     raster.source = std::make_unique<PbmReader>(input, max_pixels);
   } else {
     auto tiff = std::make_unique<TiffReader>(input, max_pixels);
-    raster.dots_per_inch = tiff->dots_per_inch();
-    raster.rotation = tiff->rotation();
     raster.tiff = tiff.get();
     raster.source = std::move(tiff);
+    TakeTiffPage(raster);
   }
   return raster;
 }
 
-} // namespace
-
-void RasterToCals(const Driver &driver, const CommandLine &line, const std::string &in,
-                  FileKind in_kind, const std::string &out) {
-  ByteInput input(driver, in);
-  RasterInput raster = OpenRaster(input, in_kind, line.max_pixels);
-
+// The page the raster holds now, as a CALS file out.
+void WriteRaster(const Driver &driver, const CommandLine &line, RasterInput &raster,
+                 const std::string &out) {
   // Upright is the input turned counter-clockwise by its own rotation; the
   // CALS raster is upright turned clockwise by the header's rotation.
   int rotation = line.rotate.value_or(raster.rotation);
@@ -81,6 +84,53 @@ void RasterToCals(const Driver &driver, const CommandLine &line, const std::stri
   }
   writer.Finish();
   target.Commit();
+}
+
+// The line of a TIFF page whose directory cannot be read, which ends what
+// can be read of the file.
+std::string UnreachablePages(int number, int count) {
+  std::string problem = "page " + std::to_string(number) + ": cannot read its directory";
+  if (number == count)
+    return problem;
+  return problem + ", and so none of the " + std::to_string(count - number) + " pages after it";
+}
+
+} // namespace
+
+void RasterToCals(const Driver &driver, const CommandLine &line, const std::string &in,
+                  FileKind in_kind, const std::string &out) {
+  ByteInput input(driver, in);
+  RasterInput raster = OpenRaster(input, in_kind, line.max_pixels);
+  if (raster.tiff != nullptr) {
+    int pages = raster.tiff->page_count();
+    if (pages > 1)
+      throw ToolError(in, ManyPagesProblem("TIFF", pages));
+  }
+  WriteRaster(driver, line, raster, out);
+}
+
+std::vector<PageOutcome> TiffPagesToCals(const Driver &driver, const CommandLine &line,
+                                         const std::string &in, const std::string &out_stem,
+                                         bool keep_existing, std::optional<int> planned) {
+  ByteInput input(driver, in);
+  RasterInput raster;
+  auto tiff = std::make_unique<TiffReader>(input, line.max_pixels, TiffReader::PageByPage{});
+  raster.tiff = tiff.get();
+  raster.source = std::move(tiff);
+  int pages = raster.tiff->page_count();
+  return EachPageToCals(driver, in, pages, out_stem, keep_existing, planned,
+                        [&](int number, const std::string &output) {
+                          if (!raster.tiff->SelectPage(number))
+                            throw PagesCutShort(in, UnreachablePages(number, pages));
+                          TakeTiffPage(raster);
+                          WriteRaster(driver, line, raster, output);
+                        });
+}
+
+int TiffPageCount(const Driver &driver, const std::string &in) {
+  ByteInput input(driver, in);
+  TiffReader reader(input, 0, TiffReader::PageByPage{}); // no page is read
+  return reader.page_count();
 }
 
 } // namespace calstool

@@ -53,14 +53,14 @@ Layout LayoutOfTiffOrientation(uint16_t orientation) {
   return Layout{};
 }
 
-TiffReader::TiffReader(ByteInput &input, uint64_t max_pixels) : input_(input) {
-  tiff_ = TIFFClientOpenExt(input_.name().c_str(), "rm", this, &ReadProc, &WriteProc, &SeekProc,
-                            &CloseProc, &SizeProc, &MapProc, &UnmapProc, messages_.options());
-  if (tiff_ == nullptr) {
-    if (read_failure_)
-      std::rethrow_exception(read_failure_);
-    throw ToolError(input_.name(), Detailed("not a readable TIFF file", messages_.first()));
-  }
+TiffReader::TiffReader(ByteInput &input, uint64_t max_pixels, PageByPage)
+    : input_(input), max_pixels_(max_pixels) {
+  Open();
+}
+
+TiffReader::TiffReader(ByteInput &input, uint64_t max_pixels)
+    : input_(input), max_pixels_(max_pixels) {
+  Open();
   try {
     ReadDirectory(max_pixels);
   } catch (...) {
@@ -70,6 +70,51 @@ TiffReader::TiffReader(ByteInput &input, uint64_t max_pixels) : input_(input) {
 }
 
 TiffReader::~TiffReader() { TIFFClose(tiff_); }
+
+void TiffReader::Open() {
+  tiff_ = TIFFClientOpenExt(input_.name().c_str(), "rm", this, &ReadProc, &WriteProc, &SeekProc,
+                            &CloseProc, &SizeProc, &MapProc, &UnmapProc, messages_.options());
+  if (tiff_ == nullptr) {
+    if (read_failure_)
+      std::rethrow_exception(read_failure_);
+    throw ToolError(input_.name(), Detailed("not a readable TIFF file", messages_.first()));
+  }
+}
+
+// libtiff stops at a directory that loops back to one it has seen.
+int TiffReader::page_count() {
+  messages_.Clear();
+  tdir_t count = TIFFNumberOfDirectories(tiff_);
+  if (read_failure_)
+    std::rethrow_exception(read_failure_);
+  return static_cast<int>(std::min<tdir_t>(count, INT32_MAX));
+}
+
+// The page after the current one is read by following the chain one step:
+// TIFFSetDirectory walks it from the start, which over every page of a long
+// file would take time in the square of its pages.
+bool TiffReader::SelectPage(int number) {
+  messages_.Clear();
+  if (number < 1)
+    return false;
+  auto wanted = static_cast<tdir_t>(number - 1);
+  bool read = wanted == TIFFCurrentDirectory(tiff_) + 1 ? TIFFReadDirectory(tiff_) == 1
+                                                        : TIFFSetDirectory(tiff_, wanted) == 1;
+  if (read_failure_)
+    std::rethrow_exception(read_failure_);
+  if (!read)
+    return false;
+  next_row_ = 0;
+  tile_rows_loaded_ = false;
+  mirrored_.clear();
+  try {
+    ReadDirectory(max_pixels_);
+  } catch (const ToolError &failure) {
+    throw ToolError(failure.subject(), "page " + std::to_string(number) + ": " + failure.problem(),
+                    failure.code());
+  }
+  return true;
+}
 
 void TiffReader::Fail(const std::string &problem) {
   if (read_failure_)

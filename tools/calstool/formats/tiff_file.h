@@ -23,9 +23,22 @@ public:
   // name for a file that is not a bilevel or grey TIFF, or whose page is
   // larger than a CALS page holds or than max_pixels.
   TiffReader(ByteInput &input, uint64_t max_pixels);
+  // Opens the file for its pages one by one: no page is read (nor
+  // refused) until SelectPage, so that a bad first page fails alone.
+  struct PageByPage {};
+  TiffReader(ByteInput &input, uint64_t max_pixels, PageByPage);
   ~TiffReader() override;
   TiffReader(const TiffReader &) = delete;
   TiffReader &operator=(const TiffReader &) = delete;
+
+  // The pages (images) of the file, its chain of directories walked once.
+  int page_count();
+  // Makes page number (counted from 1) the one read, from its first row.
+  // Returns false when its directory cannot be read: libtiff follows the
+  // chain of directories from there, so no page after it can be read
+  // either. Throws ToolError as the constructor does, naming the page, for
+  // a page it cannot read.
+  bool SelectPage(int number);
 
   uint32_t width() const override { return width_; }
   uint32_t height() const override { return height_; }
@@ -52,6 +65,7 @@ private:
   static int MapProc(thandle_t, void **, toff_t *);
   static void UnmapProc(thandle_t, void *, toff_t);
 
+  void Open();
   void ReadDirectory(uint64_t max_pixels);
   void PrepareTiles();
   // The stored samples of row y, from the strips or from the row of tiles
@@ -64,6 +78,7 @@ private:
   [[noreturn]] void FailDamaged(uint32_t y);
 
   ByteInput &input_;
+  uint64_t max_pixels_;
   TiffMessages messages_;
   std::exception_ptr read_failure_;
   TIFF *tiff_ = nullptr;

@@ -150,6 +150,11 @@ std::string LocalPath(const std::string &name) {
   return decoded;
 }
 
+std::string Utf8Path(const std::filesystem::path &path) {
+  auto text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 std::optional<uint64_t> LocalFileSize(const std::string &name) {
   if (!IsLocalName(name))
     return std::nullopt;

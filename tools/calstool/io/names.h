@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -44,6 +45,9 @@ bool IsLocalName(const std::string &name);
 // Other names are paths as they are. Throws ToolError about name for a
 // file:// name that names no local path (another host on POSIX, or a %00).
 std::string LocalPath(const std::string &name);
+
+// A path as UTF-8 text, the form names take on the command line.
+std::string Utf8Path(const std::filesystem::path &path);
 
 // The size of the file a local name stands for; nothing for another name
 // or a file whose size cannot be told.

@@ -4,14 +4,26 @@
 #include "io/names.h"
 #include "io/wide_text.h"
 
+#include <atomic>
+
 namespace calstool {
+
+namespace {
+
+std::atomic<bool> links_replaced{false};
+
+} // namespace
+
+void ReplaceLinksAtOutputs() { links_replaced.store(true); }
 
 OutputTarget::OutputTarget(const Driver &driver, std::string name)
     : driver_(driver), name_(std::move(name)) {
   if (IsUrl(name_))
     throw ToolError(name_, "cannot write to a URL: give a local file as the output");
   if (IsLocalName(name_))
-    place_ = std::make_unique<OutputPlace>(LocalPath(name_), name_);
+    place_ = std::make_unique<OutputPlace>(LocalPath(name_), name_,
+                                           links_replaced.load() ? LinksAtOutputs::Replaced
+                                                                 : LinksAtOutputs::WrittenThrough);
 }
 
 OutputTarget::~OutputTarget() {

@@ -2,6 +2,7 @@
 
 #include "driver/tool_error.h"
 #include "io/interrupts_posix.h"
+#include "io/temporary_names.h"
 #include "text/printable.h"
 
 #include <cerrno>
@@ -54,26 +55,6 @@ std::string ThroughLinks(const std::string &path, const std::string &subject) {
   }
 }
 
-// The output's name as the start of its temporary file's name, which only
-// tells whose it is: in UTF-8 for the driver (other bytes become '_'), and
-// short enough to leave room for the rest within a name's limit.
-std::string TemporaryStem(const std::string &base) {
-  constexpr std::size_t kLongest = NAME_MAX - 40;
-  std::string stem;
-  if (IsUtf8(base)) {
-    stem = base;
-  } else {
-    for (char c : base)
-      stem += static_cast<unsigned char>(c) < 0x80 ? c : '_';
-  }
-  if (stem.size() > kLongest) {
-    stem.resize(kLongest);
-    while (!IsUtf8(stem)) // a character cut in two
-      stem.pop_back();
-  }
-  return stem;
-}
-
 // Holds back the interrupt signals for as long as it lives.
 class SignalsHeld {
 public:
@@ -94,9 +75,29 @@ private:
 
 } // namespace
 
+// The output's name as the start of its temporary file's name, which only
+// tells whose it is: in UTF-8 for the driver (other bytes become '_'), and
+// short enough to leave room for the rest within a name's limit.
+std::string TemporaryStemOf(const std::string &base) {
+  constexpr std::size_t kLongest = NAME_MAX - 40;
+  std::string stem;
+  if (IsUtf8(base)) {
+    stem = base;
+  } else {
+    for (char c : base)
+      stem += static_cast<unsigned char>(c) < 0x80 ? c : '_';
+  }
+  if (stem.size() > kLongest) {
+    stem.resize(kLongest);
+    while (!IsUtf8(stem)) // a character cut in two
+      stem.pop_back();
+  }
+  return stem;
+}
+
 class OutputPlace::Impl {
 public:
-  Impl(const std::string &path, const std::string &subject);
+  Impl(const std::string &path, const std::string &subject, LinksAtOutputs links);
   ~Impl();
 
   const std::string &temporary() const { return temporary_; }
@@ -114,8 +115,9 @@ private:
   std::string base_;   // the output's name there
   std::string temporary_base_;
   int temporary_file_ = -1; // ours, for its owner and mode
-  bool existing_ = false;
+  bool existing_ = false;   // a file (not a link replaced) is there
   struct stat existing_info_ {};
+  bool copy_into_links_ = true; // a file of several hard links keeps them
   bool installed_ = false;
   RemovedOnInterrupt cleanup_;
 };
@@ -124,10 +126,11 @@ void OutputPlace::Impl::Fail(const std::string &problem, int error) {
   throw ToolError(subject_, problem + ": " + ErrnoWords(error));
 }
 
-OutputPlace::Impl::Impl(const std::string &path, const std::string &subject) : subject_(subject) {
-  std::string target = ThroughLinks(path, subject);
+OutputPlace::Impl::Impl(const std::string &path, const std::string &subject, LinksAtOutputs links)
+    : subject_(subject), copy_into_links_(links == LinksAtOutputs::WrittenThrough) {
+  std::string target = copy_into_links_ ? ThroughLinks(path, subject) : path;
   struct stat info;
-  if (::stat(target.c_str(), &info) == 0) {
+  if (::lstat(target.c_str(), &info) == 0 && !S_ISLNK(info.st_mode)) {
     if (S_ISDIR(info.st_mode))
       throw ToolError(subject, "is a directory, not a file");
     if (!S_ISREG(info.st_mode))
@@ -156,7 +159,7 @@ void OutputPlace::Impl::CreateTemporary(const std::string &directory_part) {
   mode_t mode = existing_ ? 0600 : 0666;
   SignalsHeld held; // until the handler knows the file
   for (int attempt = 0; temporary_file_ < 0; ++attempt) {
-    temporary_base_ = TemporaryStem(base_) + ".calstool-" + std::to_string(random()) + ".part";
+    temporary_base_ = TemporaryName(TemporaryStemOf(base_), random());
     temporary_file_ = ::openat(directory_, temporary_base_.c_str(),
                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (temporary_file_ < 0 && (errno != EEXIST || attempt == 8))
@@ -247,7 +250,7 @@ void OutputPlace::Impl::CopyIntoExisting() {
 void OutputPlace::Impl::Install() {
   if (::fsync(temporary_file_) != 0)
     Fail("writing failed", errno);
-  if (existing_ && existing_info_.st_nlink > 1) {
+  if (existing_ && existing_info_.st_nlink > 1 && copy_into_links_) {
     CopyIntoExisting();
   } else {
     if (existing_)
@@ -259,8 +262,8 @@ void OutputPlace::Impl::Install() {
   cleanup_.Disarm();
 }
 
-OutputPlace::OutputPlace(const std::string &path, const std::string &subject)
-    : impl_(std::make_unique<Impl>(path, subject)) {}
+OutputPlace::OutputPlace(const std::string &path, const std::string &subject, LinksAtOutputs links)
+    : impl_(std::make_unique<Impl>(path, subject, links)) {}
 
 OutputPlace::~OutputPlace() = default;
 

@@ -2,12 +2,17 @@
 
 #include "driver/tool_error.h"
 #include "io/interrupts.h"
+#include "io/temporary_names.h"
 #include "io/wide_text.h"
 #include "win32.h"
 
 #include <random>
 
 namespace calstool {
+
+// The output's name as it is: the temporary file's name is the output's
+// path with the rest added.
+std::string TemporaryStemOf(const std::string &base) { return base; }
 
 class OutputPlace::Impl {
 public:
@@ -35,7 +40,7 @@ OutputPlace::Impl::Impl(const std::string &path, const std::string &subject)
       throw ToolError(subject, "is read-only: calstool replaces only a file it may write");
   }
   std::random_device random;
-  temporary_ = path + ".calstool-" + std::to_string(random()) + ".part";
+  temporary_ = TemporaryName(path, random());
   wide_temporary_ = WideFromUtf8(temporary_, subject);
 }
 
@@ -52,7 +57,9 @@ void OutputPlace::Impl::Install() {
   installed_ = true;
 }
 
-OutputPlace::OutputPlace(const std::string &path, const std::string &subject)
+// MoveFileExW replaces a link at the place, never what it leads to: both
+// rules come to the same here.
+OutputPlace::OutputPlace(const std::string &path, const std::string &subject, LinksAtOutputs)
     : impl_(std::make_unique<Impl>(path, subject)) {}
 
 OutputPlace::~OutputPlace() = default;

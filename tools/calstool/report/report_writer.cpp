@@ -36,6 +36,10 @@ ReportWriter::ReportWriter(std::string dir) : dir_(std::move(dir)) {
   std::filesystem::path thumbnails =
       std::filesystem::u8path(LocalPath(dir_)) / std::filesystem::u8path(kThumbnailFolder);
   std::filesystem::create_directories(thumbnails, error);
+  std::error_code link_error;
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(thumbnails, link_error)))
+    throw ToolError(dir_, std::string("its folder ") + kThumbnailFolder +
+                              " is a symbolic link: a report is written into its own folder only");
   if (error || !std::filesystem::is_directory(thumbnails))
     throw ToolError(dir_, "cannot make the report's folder" +
                               (error ? " (" + error.message() + ")" : std::string()));
