@@ -2,11 +2,13 @@
 
 #include "cals/cals_writer.h"
 #include "codec/g4_encoder.h"
+#include "conversions/header_records_restore.h"
 #include "driver/tool_error.h"
 #include "formats/pdf_document.h"
 #include "formats/pdf_errors.h"
 #include "formats/pdf_image_rows.h"
 #include "formats/pdf_page_image.h"
+#include "formats/xmp_records_reader.h"
 #include "io/byte_input.h"
 #include "io/names.h"
 #include "io/output_file.h"
@@ -64,9 +66,10 @@ void EncodeRows(PdfImageRows &image, bool mirrored, int turn, G4Encoder &encoder
 // The page's image as a CALS file. Shown upright, the image is its stored
 // rows mirrored (when the layout says so) and then turned: the mirrored
 // rows stored with that turn show the same, and --rotate asks for them
-// turned further so that the header's rotation is the one given.
+// turned further so that the header's rotation is the one given. records,
+// when there are any, are the header records the page had as a CALS file.
 void WritePage(const Driver &driver, const CommandLine &line, PdfDocument &document, int number,
-               const std::string &out) {
+               const std::vector<std::string> &records, const std::string &out) {
   PdfPageImage placed = FindPageImage(document.page(number), document.name());
   PdfImageRows image(placed.image, line.max_pixels, document.name());
   int rotation = line.rotate.value_or(placed.layout.turn);
@@ -81,7 +84,8 @@ void WritePage(const Driver &driver, const CommandLine &line, PdfDocument &docum
   page.resolution = Resolution{DensityOf(placed, line), 1};
 
   OutputTarget target(driver, out);
-  CalsWriter writer(driver, target.BeginWrite(), page, out);
+  const std::string &written = target.BeginWrite();
+  CalsWriter writer(driver, written, page, out);
   if (image.coded_as_cals() && !placed.layout.mirrored && turn == 0) {
     const Buffer &coded = image.CheckedCodedBytes();
     writer.Write(coded.getBuffer(), coded.getSize());
@@ -93,20 +97,30 @@ void WritePage(const Driver &driver, const CommandLine &line, PdfDocument &docum
     encoder.Finish();
   }
   writer.Finish();
+  if (!records.empty())
+    RestoreHeaderRecords(driver, written, records, out);
   target.Commit();
+}
+
+// The header records of page number, from what the document's metadata
+// holds for every page, or none.
+const std::vector<std::string> &RecordsOfPage(const std::vector<std::vector<std::string>> &pages,
+                                              int number) {
+  static const std::vector<std::string> kNone;
+  return pages.empty() ? kNone : pages.at(static_cast<std::size_t>(number - 1));
 }
 
 // WritePage, a failure about the PDF naming the page; libqpdf's own
 // exceptions (from objects it reads only now) become such failures too.
 void WriteNamedPage(const Driver &driver, const CommandLine &line, PdfDocument &document,
-                    int number, const std::string &out) {
+                    int number, const std::vector<std::string> &records, const std::string &out) {
   auto named = [number](const ToolError &failure) {
     return ToolError(failure.subject(), "page " + std::to_string(number) + ": " + failure.problem(),
                      failure.code());
   };
   try {
     try {
-      WritePage(driver, line, document, number, out);
+      WritePage(driver, line, document, number, records, out);
     } catch (const ToolError &) {
       throw;
     } catch (...) {
@@ -150,7 +164,8 @@ void PdfToCals(const Driver &driver, const CommandLine &line, const std::string 
   if (document.page_count() != 1)
     throw ToolError(in, "the PDF has " + std::to_string(document.page_count()) +
                             " pages; give --to cal --out-dir DIR to write a CALS file for each");
-  WriteNamedPage(driver, line, document, 1, out);
+  WriteNamedPage(driver, line, document, 1,
+                 RecordsOfPage(RecordsOfPages(document.pdf(), 1), 1), out);
 }
 
 std::vector<PdfPageOutcome> PdfPagesToCals(const Driver &driver, const CommandLine &line,
@@ -158,6 +173,8 @@ std::vector<PdfPageOutcome> PdfPagesToCals(const Driver &driver, const CommandLi
                                            bool keep_existing) {
   PdfDocument document(driver, in);
   std::vector<PdfPageOutcome> outcomes;
+  const std::vector<std::vector<std::string>> records =
+      RecordsOfPages(document.pdf(), document.page_count());
   for (int number = 1; number <= document.page_count(); ++number) {
     PdfPageOutcome outcome;
     outcome.page = number;
@@ -166,7 +183,8 @@ std::vector<PdfPageOutcome> PdfPagesToCals(const Driver &driver, const CommandLi
       outcome.skipped = true;
     } else {
       try {
-        WriteNamedPage(driver, line, document, number, outcome.output);
+        WriteNamedPage(driver, line, document, number, RecordsOfPage(records, number),
+                       outcome.output);
       } catch (const ToolError &failure) {
         outcome.error = failure.what();
       }
