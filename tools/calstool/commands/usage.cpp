@@ -114,7 +114,9 @@ must be a CALS file.
                  Group 4 image holding the coded bytes unchanged, at the
                  page's size by its density, shown upright as the header
                  says; every page is first decoded to check that it holds
-                 all its rows
+                 all its rows. The XMP metadata holds every page's 16
+                 header records (calstool's namespace, as PDF/A declares
+                 it), which PDF to CALS puts back
   PNG, PBM or TIFF to CALS
                  any bilevel or grey image (a TIFF in strips or tiles): grey
                  is thresholded at the middle, coded in Group 4 and stored
@@ -132,6 +134,10 @@ must be a CALS file.
                  undone on the pixels), the density comes from the image's
                  size on the page. JBIG2, JPEG 2000, a page of no image or
                  of several, and a PDF that needs a password are refused.
+                 A PDF that calstool wrote gives each page its header
+                 records back as they were (those that describe the page
+                 only while they still fit it); any other PDF gets
+                 calstool's own header.
 
 Options:
       --dpi=N        the resolution written to OUT, 1 to 9999 dots per inch
@@ -151,6 +157,11 @@ Options:
       --no-verify    writing PDF: copy the coded data without first decoding
                      it to check that it holds every row (a damaged page
                      then shows as garbage in a viewer)
+      --pdfa         writing PDF: an archival PDF/A-1b file (PDF 1.4, a grey
+                     ICC profile as its OutputIntent, the XMP metadata PDF/A
+                     asks for), the coded data still unchanged. A page of
+                     more than 200 inches a side is refused: PDF/A-1 has no
+                     /UserUnit
       --fit=WxH      CALS to PNG: a thumbnail, the upright page scaled down
                      to fit W by H pixels, each pixel the grey mean of the
                      pixels it covers (an 8-bit grey PNG). The shape is
