@@ -1,7 +1,8 @@
 # calstool's codecs, libtiff, libpng and libqpdf, as TIFF::TIFF, PNG::PNG
 # and qpdf::libqpdf in the including directory, with the XML parser (expat,
 # EXPAT::EXPAT) and the colour library (LittleCMS, LCMS2::LCMS2) of its
-# PDF metadata; RUZ_CALSTOOL_CODECS_FOUND says whether all are there. Natively they are Debian's and
+# PDF metadata; RUZ_CALSTOOL_CODECS_FOUND says whether the codecs are
+# there, RUZ_CALSTOOL_ARCHIVAL_FOUND whether the other two are. Natively they are Debian's and
 # required. Cross-compiling, they are the static builds of
 # scripts/windows-codecs, found through the toolchain's RUZ_WINDOWS_CODECS,
 # and calstool is left out without them.
@@ -30,8 +31,14 @@ elseif(NOT CMAKE_CROSSCOMPILING)
 endif()
 
 set(RUZ_CALSTOOL_CODECS_FOUND FALSE)
-if(TIFF_FOUND AND PNG_FOUND AND qpdf_FOUND AND EXPAT_FOUND AND TARGET LCMS2::LCMS2)
+if(TIFF_FOUND AND PNG_FOUND AND qpdf_FOUND)
   set(RUZ_CALSTOOL_CODECS_FOUND TRUE)
+endif()
+# Without both (the Windows cross build), calstool refuses --pdfa and
+# gives PDF pages its own header records.
+set(RUZ_CALSTOOL_ARCHIVAL_FOUND FALSE)
+if(EXPAT_FOUND AND TARGET LCMS2::LCMS2)
+  set(RUZ_CALSTOOL_ARCHIVAL_FOUND TRUE)
 endif()
 
 # A static libtiff with the Deflate codec does not bring the zlib it calls.
