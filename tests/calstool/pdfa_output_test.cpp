@@ -102,7 +102,8 @@ protected:
 // Every kind of page the archive receives: the samples as one set, each
 // of the eight layouts, the usual densities, a 100-page set, records that
 // PDF and XML give a meaning to, and a 600 dpi A0 sheet. Preflight finds
-// every file valid with no error, and finds the plain PDF of the same
+// every file valid with no error (one of them written by convert
+// --out-dir), and finds the plain PDF of the same
 // sample invalid, so that a validator that said yes to anything fails.
 TEST_F(PdfaOutput, PreflightFindsEveryArchivalPdfValid) {
   std::vector<std::string> pdfs;
@@ -146,14 +147,21 @@ TEST_F(PdfaOutput, PreflightFindsEveryArchivalPdfValid) {
   ToPdf({"--pdfa", "a0.cal", "a0.pdf"});
   pdfs.push_back("a0.pdf");
 
+  std::filesystem::create_directory(dir / "many");
+  ToolOk({"convert", "--pdfa", "--to", "pdf", "--out-dir", "many", "-q",
+          Sample("floor-plan-gdal.cal")});
+  pdfs.push_back("many/floor-plan-gdal.pdf");
+
   ToPdf({Sample("drawing-a4-300dpi.cal"), "plain.pdf"});
   pdfs.push_back("plain.pdf");
 
   std::map<std::string, std::string> verdicts = Preflight(pdfs);
   for (const std::string &pdf : pdfs) {
     SCOPED_TRACE(pdf);
-    ASSERT_EQ(verdicts.count(pdf), 1u);
-    const std::string &verdict = verdicts[pdf];
+    // Preflight names each file by its name alone.
+    const std::string name = std::filesystem::path(pdf).filename().string();
+    ASSERT_EQ(verdicts.count(name), 1u);
+    const std::string &verdict = verdicts[name];
     if (pdf == "plain.pdf") {
       EXPECT_NE(verdict.find(">false</isValid>"), std::string::npos) << verdict;
     } else {
