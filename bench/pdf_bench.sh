@@ -98,3 +98,43 @@ for _ in $(seq 100); do hundred+=(a4.cal); done
 echo "hatched A4 page: $(stat -c %s a4.cal) bytes"
 peak "10 hatched A4 pages to PDF" "${ten[@]}" ten.pdf
 peak "100 hatched A4 pages to PDF (goal: no more than 10)" "${hundred[@]}" hundred.pdf
+
+# Archival PDF: --pdfa against a plain PDF of the same 100 hatched pages,
+# and against the two steps a user has without it (calstool to TIFF,
+# img2pdf, then Ghostscript's PDF/A conversion, given no definition file
+# or profile of its own): time, size and PDFBox Preflight's verdict.
+need_peers "python3-img2pdf ghostscript default-jre-headless libpdfbox2-java libactivation-java libjaxb-api-java" \
+  /usr/bin/gs /usr/bin/java
+if [ ! -f /usr/share/java/preflight.jar ]; then
+  echo "needs PDFBox Preflight: apt-get install libpdfbox2-java" >&2
+  exit 1
+fi
+preflight_classes=/usr/share/java/preflight.jar:/usr/share/java/pdfbox2.jar:/usr/share/java/fontbox2.jar
+preflight_classes+=:/usr/share/java/xmpbox.jar:/usr/share/java/commons-logging.jar
+preflight_classes+=:/usr/share/java/javax.activation.jar:/usr/share/java/jaxb-api.jar
+two_step() { # CALS
+  "$calstool" convert "$1" step.tif
+  /usr/bin/python3 -m img2pdf step.tif -o step.pdf
+  /usr/bin/gs -q -dBATCH -dNOPAUSE -dPDFA=1 -dPDFACompatibilityPolicy=1 \
+    -sColorConversionStrategy=Gray -sProcessColorModel=DeviceGray -sDEVICE=pdfwrite \
+    -o two-step.pdf step.pdf
+}
+for _ in $(seq "$rounds"); do
+  time_run "plain" "$calstool" convert "${hundred[@]}" plain.pdf
+  time_run "pdfa" "$calstool" convert --pdfa "${hundred[@]}" archival.pdf
+  time_run "two-step" two_step a4.cal
+  time_run "calstool one" "$calstool" convert --pdfa a4.cal one.pdf
+done
+verdict() {
+  /usr/bin/java -cp "$preflight_classes" org.apache.pdfbox.preflight.Validator_A1b "$1" |
+    head -n 1 | sed 's/.* is \(a valid\|not a valid\) .*/\1/'
+}
+awk -v plain="${total[plain]}" -v pdfa="${total[pdfa]}" -v rounds="$rounds" 'BEGIN {
+  printf "100 hatched A4 pages: plain PDF %.1f ms, --pdfa %.1f ms: %.3fx (goal at most 1.05x)\n", \
+         plain / rounds / 1e6, pdfa / rounds / 1e6, pdfa / plain }'
+peak "100 hatched A4 pages to PDF/A (goal: no more than 10)" --pdfa "${hundred[@]}" hundred.pdf
+awk -v two="${total[two-step]}" -v one="${total[calstool one]}" -v rounds="$rounds" 'BEGIN {
+  printf "one hatched A4 page to PDF/A: calstool %.1f ms, TIFF + img2pdf + Ghostscript %.1f ms\n", \
+         one / rounds / 1e6, two / rounds / 1e6 }'
+echo "  sizes: calstool $(stat -c %s one.pdf) bytes, two steps $(stat -c %s two-step.pdf) bytes"
+echo "  Preflight: calstool's is $(verdict one.pdf) PDF/A-1b file, the two steps' is $(verdict two-step.pdf) one"

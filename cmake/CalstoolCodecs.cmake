@@ -1,6 +1,8 @@
 # calstool's codecs, libtiff, libpng and libqpdf, as TIFF::TIFF, PNG::PNG
-# and qpdf::libqpdf in the including directory; RUZ_CALSTOOL_CODECS_FOUND
-# says whether all three are there. Natively they are Debian's and
+# and qpdf::libqpdf in the including directory, with the XML parser (expat,
+# EXPAT::EXPAT) and the colour library (LittleCMS, LCMS2::LCMS2) of its
+# PDF metadata; RUZ_CALSTOOL_CODECS_FOUND says whether the codecs are
+# there, RUZ_CALSTOOL_ARCHIVAL_FOUND whether the other two are. Natively they are Debian's and
 # required. Cross-compiling, they are the static builds of
 # scripts/windows-codecs, found through the toolchain's RUZ_WINDOWS_CODECS,
 # and calstool is left out without them.
@@ -8,15 +10,35 @@ if(CMAKE_CROSSCOMPILING)
   find_package(TIFF)
   find_package(PNG)
   find_package(qpdf CONFIG)
+  find_package(EXPAT)
 else()
   find_package(TIFF REQUIRED)
   find_package(PNG REQUIRED)
   find_package(qpdf CONFIG REQUIRED)
+  find_package(EXPAT REQUIRED)
+endif()
+
+# LittleCMS, which makes the grey profile of PDF/A files, as LCMS2::LCMS2:
+# it comes with neither a CMake package nor a find module.
+find_path(RUZ_LCMS2_INCLUDE_DIR lcms2.h)
+find_library(RUZ_LCMS2_LIBRARY lcms2)
+if(RUZ_LCMS2_INCLUDE_DIR AND RUZ_LCMS2_LIBRARY)
+  add_library(LCMS2::LCMS2 UNKNOWN IMPORTED)
+  set_target_properties(LCMS2::LCMS2 PROPERTIES IMPORTED_LOCATION "${RUZ_LCMS2_LIBRARY}"
+                        INTERFACE_INCLUDE_DIRECTORIES "${RUZ_LCMS2_INCLUDE_DIR}")
+elseif(NOT CMAKE_CROSSCOMPILING)
+  message(FATAL_ERROR "LittleCMS (lcms2.h, liblcms2) not found: install liblcms2-dev")
 endif()
 
 set(RUZ_CALSTOOL_CODECS_FOUND FALSE)
 if(TIFF_FOUND AND PNG_FOUND AND qpdf_FOUND)
   set(RUZ_CALSTOOL_CODECS_FOUND TRUE)
+endif()
+# Without both (the Windows cross build), calstool refuses --pdfa and
+# gives PDF pages its own header records.
+set(RUZ_CALSTOOL_ARCHIVAL_FOUND FALSE)
+if(EXPAT_FOUND AND TARGET LCMS2::LCMS2)
+  set(RUZ_CALSTOOL_ARCHIVAL_FOUND TRUE)
 endif()
 
 # A static libtiff with the Deflate codec does not bring the zlib it calls.

@@ -25,9 +25,11 @@ ensure_packages() {
 HEADER_LIBRARY_PACKAGES=(libcli11-dev nlohmann-json3-dev)
 # What building the driver and calstool needs, and no more: the demo's
 # packages. libtiff and libpng are calstool's codecs, libqpdf its PDF
-# reader and writer, libcurl carries the driver's URLs.
+# reader and writer, expat reads the PDFs' XMP metadata and LittleCMS makes
+# the colour profile of PDF/A files; libcurl carries the driver's URLs.
 DEMO_PACKAGES=(build-essential cmake ninja-build pkg-config libcurl4-openssl-dev
-               libtiff-dev libpng-dev libqpdf-dev "${HEADER_LIBRARY_PACKAGES[@]}")
+               libtiff-dev libpng-dev libqpdf-dev libexpat1-dev liblcms2-dev
+               "${HEADER_LIBRARY_PACKAGES[@]}")
 # Packages every native build with its tests and benchmark needs.
 # ImageMagick, GraphicsMagick and GDAL are the independent CALS readers and
 # writers that calstool's tests and benchmark compare with, libtiff's tools
@@ -35,14 +37,16 @@ DEMO_PACKAGES=(build-essential cmake ninja-build pkg-config libcurl4-openssl-dev
 # (bsdutils) gives a run the terminal its progress line is shown on; the URL
 # tests run FTP and HTTPS servers. qpdf checks the PDFs calstool writes,
 # poppler's and MuPDF's tools list, extract and render their images,
-# img2pdf writes PDFs for it to read, numpy computes thumbnails
+# img2pdf writes PDFs for it to read, PDFBox Preflight (on a headless Java
+# runtime) judges its PDF/A files, numpy computes thumbnails
 # independently, and Chromium (driven through its WebDriver from Selenium)
 # shows the check's report page. patchelf gives the loader test's control a
 # run path the build never would.
 NATIVE_PACKAGES=("${DEMO_PACKAGES[@]}" libgtest-dev libbenchmark-dev python3-pyftpdlib openssl patchelf
                  imagemagick graphicsmagick gdal-bin libtiff-tools time bsdutils
                  qpdf poppler-utils mupdf-tools python3-img2pdf python3-numpy chromium
-                 chromium-driver python3-selenium)
+                 chromium-driver python3-selenium default-jre-headless libpdfbox2-java
+                 libactivation-java libjaxb-api-java)
 # The checking passes: clang's libFuzzer and sanitizer runtimes for the fuzz
 # targets (libclang-rt-dev names the version that goes with clang), and
 # valgrind for the end-to-end round trip.

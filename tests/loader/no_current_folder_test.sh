@@ -25,12 +25,13 @@ mkdir -p "$decoys"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-# The build's ELF files, without CMake's own probes.
+# The build's ELF files, without CMake's own probes and the hosts that the
+# install test builds while other tests run.
 elf_files=()
 while IFS= read -r -d '' file; do
   [ "$(head -c 4 "$file" | od -An -c | tr -d ' ')" = '177ELF' ] && elf_files+=("$file")
-done < <(find "$build_dir" -path '*/CMakeFiles' -prune -o -type f \
-           \( -perm -u+x -o -name '*.so*' \) -print0)
+done < <(find "$build_dir" \( -path '*/CMakeFiles' -o -path "$build_dir/tests/install/work" \) \
+           -prune -o -type f \( -perm -u+x -o -name '*.so*' \) -print0)
 [ ${#elf_files[@]} -gt 0 ] || { echo "FAIL: no ELF file under $build_dir" >&2; exit 1; }
 
 for file in "${elf_files[@]}"; do

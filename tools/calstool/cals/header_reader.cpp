@@ -153,6 +153,7 @@ public:
 
   void Record(int index, std::string_view bytes) {
     HeaderRecord record = Split(bytes);
+    record.bytes = std::string(bytes);
     CheckBytes(index, bytes);
     CheckKeyword(index, record);
     int known = KnownIndex(record.keyword);

@@ -21,6 +21,7 @@ namespace calstool {
 struct HeaderRecord {
   std::string keyword; // the text before the first ": ", or empty
   std::string value;   // the text after it, trailing spaces trimmed
+  std::string bytes;   // the whole record (128 bytes, fewer at a short file's end)
 };
 
 struct HeaderFinding {

@@ -115,6 +115,7 @@ CommandLine ParseCommandLine(int argc, const char *const *argv) {
   convert->add_option("--max-pixels", given.max_pixels);
   convert->add_option("--orientation-rule", given.rule);
   convert->add_flag("!--no-verify", line.verify);
+  convert->add_flag("--pdfa", line.pdfa);
   convert->add_option("--fit", given.fit);
   convert->add_option("--to", given.to);
   convert->add_option("--out-dir", line.out_dir);

@@ -30,6 +30,7 @@ struct CommandLine {
   // CALS input; none to detect it per file.
   std::optional<OrientationRule> orientation_rule;
   bool verify = true;         // convert to PDF: false for --no-verify
+  bool pdfa = false;          // convert to PDF: --pdfa, PDF/A-1b
   std::optional<FitBox> fit;  // convert --fit WxH
   // Many files at once. convert --to and --out-dir (always given
   // together): every input becomes a file of that kind under the folder.

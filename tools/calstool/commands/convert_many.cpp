@@ -292,6 +292,8 @@ void RefuseOptionsOfOtherKinds(const CommandLine &line) {
     throw UsageError("--fit applies only with --to png");
   if (!line.verify && line.to != FileKind::Pdf)
     throw UsageError("--no-verify applies only with --to pdf");
+  if (line.pdfa && line.to != FileKind::Pdf)
+    throw UsageError("--pdfa applies only with --to pdf");
 }
 
 } // namespace

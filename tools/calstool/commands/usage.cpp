@@ -115,7 +115,10 @@ must be a CALS file.
                  page's size by its density, shown upright as the header
                  says (a sheet under 3 points on a side lies at its size on
                  the smallest page PDF allows, 3 points); every page is
-                 first decoded to check that it holds all its rows
+                 first decoded to check that it holds all its rows. The XMP
+                 metadata holds every page's 16 header records (calstool's
+                 namespace, as PDF/A declares it), which PDF to CALS puts
+                 back
   PNG, PBM or TIFF to CALS
                  any bilevel or grey image (a TIFF in strips or tiles): grey
                  is thresholded at the middle, coded in Group 4 and stored
@@ -135,6 +138,10 @@ must be a CALS file.
                  undone on the pixels), the density comes from the image's
                  size on the page. JBIG2, JPEG 2000, a page of no image or
                  of several, and a PDF that needs a password are refused.
+                 A PDF that calstool wrote gives each page its header
+                 records back as they were (those that describe the page
+                 only while they still fit it); any other PDF gets
+                 calstool's own header.
 
 A CALS page whose header gives a size or turn that the driver reads
 otherwise than its text says (such as "rpelcnt: 0x40,0x30", which it reads
@@ -158,6 +165,11 @@ Options:
       --no-verify    writing PDF: copy the coded data without first decoding
                      it to check that it holds every row (a damaged page
                      then shows as garbage in a viewer)
+      --pdfa         writing PDF: an archival PDF/A-1b file (PDF 1.4, a grey
+                     ICC profile as its OutputIntent, the XMP metadata PDF/A
+                     asks for), the coded data still unchanged. A page of
+                     more than 200 inches a side is refused: PDF/A-1 has no
+                     /UserUnit
       --fit=WxH      CALS to PNG: a thumbnail, the upright page scaled down
                      to fit W by H pixels, each pixel the grey mean of the
                      pixels it covers (an 8-bit grey PNG). The shape is

@@ -5,6 +5,7 @@
 #include "commands/page_reading.h"
 #include "conversions/coded_copy.h"
 #include "driver/tool_error.h"
+#include "formats/pdf_page_geometry.h"
 #include "formats/pdf_writer.h"
 #include "io/output_file.h"
 #include "raster/pixel_limit.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <optional>
 
 namespace calstool {
@@ -24,6 +26,7 @@ struct Sheet {
   std::string name;
   PageAttributes page;
   std::optional<uint64_t> coded_size; // when the rows were checked
+  std::vector<std::string> header_records;
 };
 
 bool IsNone(const std::string &value) {
@@ -85,6 +88,23 @@ void CopyCodedAgain(const Driver &driver, const Sheet &sheet, const CodedPiece &
     throw ToolError(sheet.name, "the file changed while it was being converted");
 }
 
+// PDF/A-1 has no /UserUnit, so a page of more than 200 inches cannot be
+// one. Throws ToolError about the input.
+void RefuseTooLargeForPdfa(const Sheet &sheet) {
+  const PageAttributes &page = sheet.page;
+  int32_t dpi = DotsPerInch(page.resolution);
+  if (GeometryOfPage(page.width, page.height, dpi, page.layout).user_unit == 1)
+    return;
+  auto inches = [dpi](uint32_t pixels) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(pixels) / dpi);
+    return std::string(text);
+  };
+  throw ToolError(sheet.name, "the page is " + inches(page.width) + " x " + inches(page.height) +
+                                  " inches at " + std::to_string(dpi) +
+                                  " dpi; PDF/A-1 allows at most 200 inches (14400 points) a side");
+}
+
 } // namespace
 
 void CalsToPdf(const Driver &driver, const CommandLine &line,
@@ -93,12 +113,17 @@ void CalsToPdf(const Driver &driver, const CommandLine &line,
   std::vector<Sheet> sheets;
   PdfInfo info;
   info.producer = "calstool " CALSTOOL_VERSION;
+  info.pdfa = line.pdfa;
   for (const std::string &name : inputs) {
     CalsReader reader(driver, name);
     PageReading reading = ReadPageToConvert(driver, reader, line.orientation_rule);
-    Sheet sheet{name, reading.attributes, std::nullopt};
+    Sheet sheet{name, reading.attributes, std::nullopt, {}};
+    for (const HeaderRecord &record : reading.header.records)
+      sheet.header_records.push_back(record.bytes);
     if (line.dpi)
       sheet.page.resolution = Resolution{*line.dpi, 1};
+    if (line.pdfa)
+      RefuseTooLargeForPdfa(sheet);
     if (line.verify) {
       CheckPixelLimit(sheet.page.width, sheet.page.height, line.max_pixels, name);
       sheet.coded_size = CheckedCodedSize(reader, sheet.page);
@@ -116,6 +141,7 @@ void CalsToPdf(const Driver &driver, const CommandLine &line,
     page.height = sheet.page.height;
     page.dpi = DotsPerInch(sheet.page.resolution);
     page.layout = sheet.page.layout;
+    page.header_records = sheet.header_records;
     page.coded = [&driver, &sheet](const CodedPiece &piece) {
       CopyCodedAgain(driver, sheet, piece);
     };

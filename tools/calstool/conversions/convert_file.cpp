@@ -73,6 +73,8 @@ void ConvertFile(const Driver &driver, const CommandLine &line,
     throw UsageError("--fit applies only when converting CALS to PNG");
   if (!line.verify && out_kind != FileKind::Pdf)
     throw UsageError("--no-verify applies only when writing PDF");
+  if (line.pdfa && out_kind != FileKind::Pdf)
+    throw UsageError("--pdfa applies only when writing PDF");
 
   if (out_kind == FileKind::Pdf) {
     for (std::size_t i = 0; i < inputs.size(); ++i)

@@ -2,12 +2,14 @@
 
 #include "cals/cals_writer.h"
 #include "codec/g4_encoder.h"
+#include "conversions/header_records_restore.h"
 #include "conversions/page_outputs.h"
 #include "driver/tool_error.h"
 #include "formats/pdf_document.h"
 #include "formats/pdf_errors.h"
 #include "formats/pdf_image_rows.h"
 #include "formats/pdf_page_image.h"
+#include "formats/xmp_records_reader.h"
 #include "io/output_file.h"
 #include "raster/rotation.h"
 #include "raster/row_copy.h"
@@ -61,9 +63,10 @@ void EncodeRows(PdfImageRows &image, bool mirrored, int turn, G4Encoder &encoder
 // The page's image as a CALS file. Shown upright, the image is its stored
 // rows mirrored (when the layout says so) and then turned: the mirrored
 // rows stored with that turn show the same, and --rotate asks for them
-// turned further so that the header's rotation is the one given.
+// turned further so that the header's rotation is the one given. records,
+// when there are any, are the header records the page had as a CALS file.
 void WritePage(const Driver &driver, const CommandLine &line, PdfDocument &document, int number,
-               const std::string &out) {
+               const std::vector<std::string> &records, const std::string &out) {
   PdfPageImage placed = FindPageImage(document.page(number), document.name());
   PdfImageRows image(placed.image, line.max_pixels, document.name());
   int rotation = line.rotate.value_or(placed.layout.turn);
@@ -78,7 +81,8 @@ void WritePage(const Driver &driver, const CommandLine &line, PdfDocument &docum
   page.resolution = Resolution{DensityOf(placed, line), 1};
 
   OutputTarget target(driver, out);
-  CalsWriter writer(driver, target.BeginWrite(), page, out);
+  const std::string &written = target.BeginWrite();
+  CalsWriter writer(driver, written, page, out);
   if (image.coded_as_cals() && !placed.layout.mirrored && turn == 0) {
     const Buffer &coded = image.CheckedCodedBytes();
     writer.Write(coded.getBuffer(), coded.getSize());
@@ -90,20 +94,30 @@ void WritePage(const Driver &driver, const CommandLine &line, PdfDocument &docum
     encoder.Finish();
   }
   writer.Finish();
+  if (!records.empty())
+    RestoreHeaderRecords(driver, written, records, out);
   target.Commit();
+}
+
+// The header records of page number, from what the document's metadata
+// holds for every page, or none.
+const std::vector<std::string> &RecordsOfPage(const std::vector<std::vector<std::string>> &pages,
+                                              int number) {
+  static const std::vector<std::string> kNone;
+  return pages.empty() ? kNone : pages.at(static_cast<std::size_t>(number - 1));
 }
 
 // WritePage, a failure about the PDF naming the page; libqpdf's own
 // exceptions (from objects it reads only now) become such failures too.
 void WriteNamedPage(const Driver &driver, const CommandLine &line, PdfDocument &document,
-                    int number, const std::string &out) {
+                    int number, const std::vector<std::string> &records, const std::string &out) {
   auto named = [number](const ToolError &failure) {
     return ToolError(failure.subject(), "page " + std::to_string(number) + ": " + failure.problem(),
                      failure.code());
   };
   try {
     try {
-      WritePage(driver, line, document, number, out);
+      WritePage(driver, line, document, number, records, out);
     } catch (const ToolError &) {
       throw;
     } catch (...) {
@@ -123,16 +137,20 @@ void PdfToCals(const Driver &driver, const CommandLine &line, const std::string 
   PdfDocument document(driver, in);
   if (document.page_count() != 1)
     throw ToolError(in, ManyPagesProblem("PDF", document.page_count()));
-  WriteNamedPage(driver, line, document, 1, out);
+  WriteNamedPage(driver, line, document, 1,
+                 RecordsOfPage(RecordsOfPages(document.pdf(), 1), 1), out);
 }
 
 std::vector<PageOutcome> PdfPagesToCals(const Driver &driver, const CommandLine &line,
                                         const std::string &in, const std::string &out_stem,
                                         bool keep_existing, std::optional<int> planned) {
   PdfDocument document(driver, in);
+  const std::vector<std::vector<std::string>> records =
+      RecordsOfPages(document.pdf(), document.page_count());
   return EachPageToCals(driver, in, document.page_count(), out_stem, keep_existing, planned,
                         [&](int number, const std::string &output) {
-                          WriteNamedPage(driver, line, document, number, output);
+                          WriteNamedPage(driver, line, document, number,
+                                         RecordsOfPage(records, number), output);
                         });
 }
 

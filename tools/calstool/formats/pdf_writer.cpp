@@ -1,7 +1,9 @@
 #include "formats/pdf_writer.h"
 
 #include "driver/tool_error.h"
+#include "formats/grey_icc_profile.h"
 #include "formats/pdf_page_geometry.h"
+#include "formats/xmp_packet.h"
 
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
@@ -160,14 +162,49 @@ QUtil::QPDFTime UtcNow() {
                          static_cast<int>(rest % 3600 / 60), static_cast<int>(rest % 60), 0);
 }
 
-void AddInfo(QPDF &pdf, const PdfInfo &info) {
+void AddInfo(QPDF &pdf, const PdfInfo &info, const QUtil::QPDFTime &now) {
   QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
   if (!info.title.empty())
     dict.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(info.title));
   dict.replaceKey("/Producer", QPDFObjectHandle::newUnicodeString(info.producer));
-  dict.replaceKey("/CreationDate",
-                  QPDFObjectHandle::newString(QUtil::qpdf_time_to_pdf_time(UtcNow())));
+  QPDFObjectHandle date = QPDFObjectHandle::newString(QUtil::qpdf_time_to_pdf_time(now));
+  dict.replaceKey("/CreationDate", date);
+  dict.replaceKey("/ModDate", date);
   pdf.getTrailer().replaceKey("/Info", pdf.makeIndirectObject(dict));
+}
+
+// The document's XMP metadata, in the catalog, left uncompressed so that
+// a reader that does not parse PDF still finds it.
+void AddMetadata(QPDF &pdf, const std::vector<PdfImagePage> &pages, const PdfInfo &info,
+                 const QUtil::QPDFTime &now) {
+  XmpFacts facts;
+  facts.title = info.title;
+  facts.producer = info.producer;
+  facts.date = QUtil::qpdf_time_to_iso8601(now);
+  facts.pdfa = info.pdfa;
+  for (const PdfImagePage &page : pages)
+    facts.page_records.push_back(page.header_records);
+  QPDFObjectHandle metadata = pdf.newStream(XmpPacket(facts));
+  metadata.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/Metadata"));
+  metadata.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/XML"));
+  pdf.getRoot().replaceKey("/Metadata", metadata);
+}
+
+// The OutputIntent of PDF/A-1: the grey profile that the pages' DeviceGray
+// is meant for.
+void AddOutputIntent(QPDF &pdf, const std::string &subject) {
+  std::vector<unsigned char> icc = GreyIccProfile(subject);
+  QPDFObjectHandle profile =
+      pdf.newStream(std::string(reinterpret_cast<const char *>(icc.data()), icc.size()));
+  profile.getDict().replaceKey("/N", QPDFObjectHandle::newInteger(1));
+  QPDFObjectHandle intent = QPDFObjectHandle::newDictionary();
+  intent.replaceKey("/Type", QPDFObjectHandle::newName("/OutputIntent"));
+  intent.replaceKey("/S", QPDFObjectHandle::newName("/GTS_PDFA1"));
+  intent.replaceKey("/OutputConditionIdentifier", QPDFObjectHandle::newString("Grey, gamma 2.2"));
+  intent.replaceKey("/Info", QPDFObjectHandle::newString("Grey, gamma 2.2"));
+  intent.replaceKey("/DestOutputProfile", profile);
+  pdf.getRoot().replaceKey("/OutputIntents", QPDFObjectHandle::newArray(std::vector<
+                                                 QPDFObjectHandle>{pdf.makeIndirectObject(intent)}));
 }
 
 } // namespace
@@ -187,14 +224,25 @@ void WritePdf(const std::vector<PdfImagePage> &pages, const PdfInfo &info, ByteO
       document.addPage(PageOf(pdf, page, geometry, failure), false);
       user_units |= geometry.user_unit != 1;
     }
-    AddInfo(pdf, info);
+    const QUtil::QPDFTime now = UtcNow();
+    AddInfo(pdf, info, now);
+    AddMetadata(pdf, pages, info, now);
+    if (info.pdfa)
+      AddOutputIntent(pdf, subject);
 
     OutputPipeline pipeline(output, failure);
     QPDFWriter writer(pdf);
     writer.setOutputPipeline(&pipeline);
     if (user_units)
       writer.setMinimumPDFVersion("1.6"); // the first with /UserUnit
+    if (info.pdfa) {
+      writer.setMinimumPDFVersion("1.4");
+      writer.setObjectStreamMode(qpdf_o_disable); // and so no cross-reference stream
+      writer.setNewlineBeforeEndstream(true);
+    }
     writer.write();
+  } catch (const ToolError &) {
+    throw;
   } catch (const std::exception &error) {
     failure.RethrowIfAny();
     throw ToolError(subject, Detailed("cannot write the PDF", error.what()));

@@ -28,15 +28,22 @@ struct PdfImagePage {
   // time it is called. What it throws ends the writing and comes out of
   // WritePdf unchanged.
   std::function<void(const CodedPiece &)> coded;
+  // The page's CALS header records as written, for the XMP metadata.
+  std::vector<std::string> header_records;
 };
 
 struct PdfInfo {
   std::string title; // UTF-8; no /Title when empty
   std::string producer;
+  // PDF/A-1b: PDF 1.4 without object streams, an OutputIntent with a grey
+  // profile, and the line ends the standard asks for. No page may need
+  // /UserUnit then.
+  bool pdfa = false;
 };
 
-// Writes pages in order, and info with the creation date (now), to
-// output. Throws ToolError about subject (the output's name), or what a
+// Writes pages in order, and info with the creation and modification date
+// (now), to output; the XMP metadata says the same and holds every page's
+// header records. Throws ToolError about subject (the output's name), or what a
 // page's coded source or the output throws.
 void WritePdf(const std::vector<PdfImagePage> &pages, const PdfInfo &info, ByteOutput &output,
               const std::string &subject);
