@@ -1,21 +1,23 @@
-# calstool's codecs, libtiff, libpng and libqpdf, as TIFF::TIFF, PNG::PNG
-# and qpdf::libqpdf in the including directory; RUZ_CALSTOOL_CODECS_FOUND
-# says whether all three are there. Natively they are Debian's and
+# calstool's codecs, libtiff, libpng, libjpeg and libqpdf, as TIFF::TIFF,
+# PNG::PNG, JPEG::JPEG and qpdf::libqpdf in the including directory;
+# RUZ_CALSTOOL_CODECS_FOUND says whether all four are there. Natively they are Debian's and
 # required. Cross-compiling, they are the static builds of
 # scripts/windows-codecs, found through the toolchain's RUZ_WINDOWS_CODECS,
 # and calstool is left out without them.
 if(CMAKE_CROSSCOMPILING)
   find_package(TIFF)
   find_package(PNG)
+  find_package(JPEG)
   find_package(qpdf CONFIG)
 else()
   find_package(TIFF REQUIRED)
   find_package(PNG REQUIRED)
+  find_package(JPEG REQUIRED)
   find_package(qpdf CONFIG REQUIRED)
 endif()
 
 set(RUZ_CALSTOOL_CODECS_FOUND FALSE)
-if(TIFF_FOUND AND PNG_FOUND AND qpdf_FOUND)
+if(TIFF_FOUND AND PNG_FOUND AND JPEG_FOUND AND qpdf_FOUND)
   set(RUZ_CALSTOOL_CODECS_FOUND TRUE)
 endif()
 

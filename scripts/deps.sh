@@ -24,10 +24,10 @@ ensure_packages() {
 # for its JSON. The Windows build takes the same headers.
 HEADER_LIBRARY_PACKAGES=(libcli11-dev nlohmann-json3-dev)
 # What building the driver and calstool needs, and no more: the demo's
-# packages. libtiff and libpng are calstool's codecs, libqpdf its PDF
-# reader and writer, libcurl carries the driver's URLs.
+# packages. libtiff, libpng and libjpeg are calstool's codecs, libqpdf its
+# PDF reader and writer, libcurl carries the driver's URLs.
 DEMO_PACKAGES=(build-essential cmake ninja-build pkg-config libcurl4-openssl-dev
-               libtiff-dev libpng-dev libqpdf-dev "${HEADER_LIBRARY_PACKAGES[@]}")
+               libtiff-dev libpng-dev libjpeg-dev libqpdf-dev "${HEADER_LIBRARY_PACKAGES[@]}")
 # Packages every native build with its tests and benchmark needs.
 # ImageMagick, GraphicsMagick and GDAL are the independent CALS readers and
 # writers that calstool's tests and benchmark compare with, libtiff's tools

@@ -3,6 +3,7 @@
 #include "codec/g4_decoder.h"
 #include "driver/tool_error.h"
 #include "formats/input_page_size.h"
+#include "formats/jpeg_decoder.h"
 #include "formats/jpeg_frame.h"
 #include "formats/pdf_errors.h"
 #include "raster/raster.h"
@@ -221,7 +222,8 @@ const Buffer &PdfImageRows::CheckedCodedBytes() {
 }
 
 // JPEG data is held to the image's own size and components, and a
-// progressive image to the budget of what its decoder holds.
+// progressive image to the budget of what its decoder holds, before the
+// decoder is given it.
 void PdfImageRows::CheckJpegFrame() {
   const Buffer &coded = Coded();
   JpegFrame frame;
@@ -232,14 +234,51 @@ void PdfImageRows::CheckJpegFrame() {
          std::to_string(frame.height) + " pixels of " + std::to_string(frame.components) +
          " component(s), not the image's " + std::to_string(width_) + " x " +
          std::to_string(height_) + " of " + std::to_string(ink_->components()));
+  if (ink_->bits() != 8)
+    Fail("the page's JPEG image has " + std::to_string(ink_->bits()) +
+         " bits a sample (JPEG data has 8)");
   uint64_t coefficients = uint64_t{width_} * height_ * static_cast<uint64_t>(frame.components) * 2;
   if (frame.progressive && coefficients > kMaxProgressiveJpegBytes)
     Fail("the page's progressive JPEG image would take " + std::to_string(coefficients >> 20) +
          " MiB to decode (at most " + std::to_string(kMaxProgressiveJpegBytes >> 20) + " MiB)");
-  coded_.reset(); // libqpdf reads the data again as it decodes it
+}
+
+// JPEG data is decoded here rather than by libqpdf, whose decoder lets
+// libjpeg warn on standard error of corrupt data and invent the rows it
+// lacks: the first such warning stops the page, after the rows that came
+// whole.
+void PdfImageRows::ReadJpegRows(const RowSink &sink) {
+  CheckJpegFrame();
+  const Buffer &coded = Coded();
+  JpegDecoder decoder(coded.getBuffer(), coded.getSize());
+  uint32_t rows = 0;
+  auto damaged = [&]() {
+    Fail(Detailed("the page's image data is damaged or cut short after row " +
+                      std::to_string(rows) + " of " + std::to_string(height_),
+                  decoder.problem()));
+  };
+  if (!decoder.Start())
+    damaged();
+  // The frame header read first and libjpeg's reading of it agree, or the
+  // rows below would not be the size they are given.
+  if (decoder.width() != width_ || decoder.height() != height_ ||
+      decoder.components() != ink_->components())
+    Fail("the page's JPEG image data is damaged (its frame header reads two ways)");
+  std::vector<uint8_t> samples(static_cast<std::size_t>(ink_->SampleRowBytes(width_)));
+  std::vector<uint8_t> row(RowBytes(width_));
+  for (; rows < height_; ++rows) {
+    if (!decoder.ReadRow(samples.data()))
+      damaged();
+    ink_->PackRow(samples.data(), row.data(), width_);
+    sink(row.data());
+  }
 }
 
 void PdfImageRows::ReadDecodedRows(const RowSink &sink) {
+  if (jpeg_) {
+    ReadJpegRows(sink);
+    return;
+  }
   QPDFObjectHandle filters = image_.getDict().getKey("/Filter");
   bool decodable = false;
   try {
@@ -249,8 +288,6 @@ void PdfImageRows::ReadDecodedRows(const RowSink &sink) {
   }
   if (!decodable && !Entries(filters).empty())
     Fail("the page's image is coded with " + filters.unparse() + ", which cannot be decoded");
-  if (jpeg_)
-    CheckJpegFrame();
 
   RowPipeline rows(*ink_, width_, height_, sink);
   QPDF *pdf = image_.getOwningQPDF();

@@ -1,9 +1,9 @@
 // The pixels of a PDF image XObject as rows of ink. Group 4 data (CCITT
 // with K < 0) is decoded by the tool's own decoder, and its coded bytes
 // can be handed on unchanged when its black runs are the ink; any other
-// filter libqpdf decodes (Flate, LZW, RunLength, ASCII85, ASCIIHex, DCT)
-// is decoded by libqpdf and piped through a row at a time, so a large
-// image is never held whole.
+// filter libqpdf decodes (Flate, LZW, RunLength, ASCII85, ASCIIHex) is
+// decoded by libqpdf and piped through a row at a time, so a large image is
+// never held whole; JPEG data is decoded by libjpeg here, a row at a time.
 #pragma once
 
 #include "formats/pdf_sample_ink.h"
@@ -45,6 +45,7 @@ private:
   const Buffer &Coded();
   void ReadGroup4Rows(const RowSink &sink);
   void CheckJpegFrame();
+  void ReadJpegRows(const RowSink &sink);
   void ReadDecodedRows(const RowSink &sink);
   [[noreturn]] void Fail(const std::string &problem) const;
 
