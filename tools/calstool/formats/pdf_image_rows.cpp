@@ -127,6 +127,13 @@ PdfImageRows::PdfImageRows(QPDFObjectHandle image, uint64_t max_pixels, std::str
   width_ = width;
   height_ = height;
   ink_ = std::make_unique<PdfSampleInk>(dict, subject_);
+  for (std::size_t i = 0; i < filters.size(); ++i) {
+    std::string filter = NameOrEmpty(filters[i]);
+    // One dictionary of parameters beside several filters is taken as
+    // every filter's, which is the most a reader could make of it.
+    if ((filter == "/FlateDecode" || filter == "/LZWDecode") && !parameters.empty())
+      CheckPredictor(parameters.size() == filters.size() ? parameters[i] : parameters[0]);
+  }
   if (group4_) {
     if (ink_->components() != 1 || ink_->bits() != 1)
       Fail("the page's fax image has " + std::to_string(ink_->components()) + " component(s) of " +
@@ -169,6 +176,44 @@ void PdfImageRows::ReadGroup4Parameters(QPDFObjectHandle parameters) {
   if (rows != 0 && (rows < 0 || static_cast<unsigned int>(rows) != height))
     Fail("the page's Group 4 image has " + std::to_string(rows) + " rows, not its height of " +
          std::to_string(height));
+}
+
+// A Flate or LZW predictor works on rows of /Columns samples of /Colors
+// components of /BitsPerComponent bits, and libqpdf sizes its buffers from
+// them as they are given: they are held to be the image's own rows, and
+// refused before any decoding when they are not, or are no sizes at all.
+void PdfImageRows::CheckPredictor(QPDFObjectHandle parameters) {
+  if (!parameters.isDictionary())
+    return;
+  auto number = [&](const char *key, long long fallback) {
+    QPDFObjectHandle entry = parameters.getKey(key);
+    long long value = fallback;
+    if (!entry.isNull() && !entry.getValueAsInt(value))
+      Fail(std::string("the page's image predictor has a ") + key + " that is no whole number");
+    return value;
+  };
+  if (number("/Predictor", 1) < 2)
+    return;
+  long long columns = number("/Columns", 1);
+  long long colours = number("/Colors", 1);
+  long long bits = number("/BitsPerComponent", 8);
+  auto said = [&]() {
+    return " (/Columns " + std::to_string(columns) + ", /Colors " + std::to_string(colours) +
+           ", /BitsPerComponent " + std::to_string(bits) + ")";
+  };
+  constexpr long long kLargestColumns = 1ll << 32;
+  constexpr long long kLargestColours = 1ll << 16;
+  if (columns < 1 || columns > kLargestColumns || colours < 1 || colours > kLargestColours ||
+      (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16))
+    Fail("the page's image predictor has no usable row size" + said());
+  uint64_t row_bytes = (static_cast<uint64_t>(columns) * static_cast<uint64_t>(colours) *
+                            static_cast<uint64_t>(bits) +
+                        7) /
+                       8;
+  uint64_t image_row_bytes = ink_->SampleRowBytes(width_);
+  if (row_bytes != image_row_bytes)
+    Fail("the page's image predictor has rows of " + std::to_string(row_bytes) + " bytes" +
+         said() + ", not the " + std::to_string(image_row_bytes) + " bytes of the image's rows");
 }
 
 void PdfImageRows::Fail(const std::string &problem) const { throw ToolError(subject_, problem); }

@@ -25,7 +25,7 @@ public:
   // Reads the image's dictionary; throws ToolError about subject for an
   // image of a filter, colour space or size that is not read (JBIG2 and
   // JPEG 2000 among them), also for one larger than a CALS page holds or
-  // than max_pixels.
+  // than max_pixels, and for a predictor whose rows are not the image's.
   PdfImageRows(QPDFObjectHandle image, uint64_t max_pixels, std::string subject);
 
   uint32_t width() const { return width_; }
@@ -42,6 +42,7 @@ public:
 
 private:
   void ReadGroup4Parameters(QPDFObjectHandle parameters);
+  void CheckPredictor(QPDFObjectHandle parameters);
   const Buffer &Coded();
   void ReadGroup4Rows(const RowSink &sink);
   void CheckJpegFrame();
