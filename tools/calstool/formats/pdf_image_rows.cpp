@@ -212,8 +212,8 @@ void PdfImageRows::CheckPredictor(QPDFObjectHandle parameters) {
                        8;
   uint64_t image_row_bytes = ink_->SampleRowBytes(width_);
   if (row_bytes != image_row_bytes)
-    Fail("the page's image predictor has rows of " + std::to_string(row_bytes) + " bytes" +
-         said() + ", not the " + std::to_string(image_row_bytes) + " bytes of the image's rows");
+    Fail("the page's image predictor has rows of " + std::to_string(row_bytes) + " bytes" + said() +
+         ", not the " + std::to_string(image_row_bytes) + " bytes of the image's rows");
 }
 
 void PdfImageRows::Fail(const std::string &problem) const { throw ToolError(subject_, problem); }
