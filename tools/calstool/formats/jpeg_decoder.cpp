@@ -3,7 +3,6 @@
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
-#include <new>
 
 #include <jerror.h>
 #include <jpeglib.h>

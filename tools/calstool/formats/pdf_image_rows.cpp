@@ -221,6 +221,8 @@ void PdfImageRows::Fail(const std::string &problem) const { throw ToolError(subj
 void PdfImageRows::ReadRows(const RowSink &sink) {
   if (group4_)
     ReadGroup4Rows(sink);
+  else if (jpeg_)
+    ReadJpegRows(sink);
   else
     ReadDecodedRows(sink);
 }
@@ -320,10 +322,6 @@ void PdfImageRows::ReadJpegRows(const RowSink &sink) {
 }
 
 void PdfImageRows::ReadDecodedRows(const RowSink &sink) {
-  if (jpeg_) {
-    ReadJpegRows(sink);
-    return;
-  }
   QPDFObjectHandle filters = image_.getDict().getKey("/Filter");
   bool decodable = false;
   try {
