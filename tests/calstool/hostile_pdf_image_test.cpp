@@ -27,7 +27,7 @@ using test_support::TempDir;
 using test_support::WriteBytes;
 
 constexpr long kPeakLimitKiB = 256 * 1024;
-constexpr auto kTimeLimit = std::chrono::seconds(3);
+constexpr double kTimeLimitSeconds = 3;
 
 // calstool with these arguments in dir, and its peak memory in KiB where
 // it is measured (-1 elsewhere). GNU time writes the figure outside dir.
@@ -211,7 +211,8 @@ TEST(HostilePdfImage, RefusedInOneLineOrReadInBoundedMemoryAndTime) {
     long peak_kib = 0;
     auto start = std::chrono::steady_clock::now();
     calstool_test::Run run = RunMeasured(dir.path(), {"convert", "in.pdf", "out.cal"}, peak_kib);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, kTimeLimit);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+              kTimeLimitSeconds);
     EXPECT_LT(peak_kib, kPeakLimitKiB);
     if (!c.says.empty()) {
       EXPECT_EQ(run.status, 1);
