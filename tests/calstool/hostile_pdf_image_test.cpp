@@ -119,7 +119,7 @@ std::string FlatePdf(const std::string &parameters) {
                     Stored(GreySamples(Crossed())));
 }
 
-// JPEG data of one grey component, 8 bits, one sample a pixel, whose
+// JPEG data of 8 bits, one sample a pixel in every component, whose
 // Huffman tables hold one code each: "0", for a DC difference of 0 and for
 // the end of a block. Each bit of zeros in a scan is then half a block.
 std::string Segment(uint8_t marker, const std::string &body) {
@@ -127,16 +127,19 @@ std::string Segment(uint8_t marker, const std::string &body) {
          Big16(static_cast<uint32_t>(body.size() + 2)) + body;
 }
 
-std::string JpegStart(uint32_t width, uint32_t height, bool progressive) {
+std::string JpegStart(uint32_t width, uint32_t height, bool progressive, char components = 1) {
   std::string one_code = std::string(1, '\x01') + std::string(15, '\0') + std::string(1, '\0');
+  std::string frame = "\x08" + Big16(height) + Big16(width) + components;
+  for (char id = 1; id <= components; ++id)
+    frame += id + std::string("\x11\x00", 2);
   return std::string("\xFF\xD8", 2) +
          Segment(0xDB, std::string(1, '\0') + std::string(64, '\x01')) +
-         Segment(progressive ? 0xC2 : 0xC0,
-                 "\x08" + Big16(height) + Big16(width) + std::string("\x01\x01\x11\x00", 4)) +
+         Segment(progressive ? 0xC2 : 0xC0, frame) +
          Segment(0xC4, std::string(1, '\x00') + one_code) +
          Segment(0xC4, std::string(1, '\x10') + one_code);
 }
 
+// A scan of the first component alone.
 std::string JpegScan(uint8_t first, uint8_t last, uint8_t approximation) {
   return Segment(0xDA, std::string("\x01\x01\x00", 3) + static_cast<char>(first) +
                            static_cast<char>(last) + static_cast<char>(approximation));
@@ -144,9 +147,10 @@ std::string JpegScan(uint8_t first, uint8_t last, uint8_t approximation) {
 
 const std::string kJpegEnd("\xFF\xD9", 2);
 
-std::string JpegPdf(uint32_t width, uint32_t height, const std::string &jpeg) {
+std::string JpegPdf(uint32_t width, uint32_t height, const std::string &jpeg,
+                    const std::string &colour_space = "/DeviceGray") {
   return OnePagePdf("/Width " + std::to_string(width) + " /Height " + std::to_string(height) +
-                        " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode",
+                        " /ColorSpace " + colour_space + " /BitsPerComponent 8 /Filter /DCTDecode",
                     jpeg);
 }
 
@@ -188,6 +192,16 @@ TEST(HostilePdfImage, RefusedInOneLineOrReadInBoundedMemoryAndTime) {
        damaged_jpeg + "16 of 64 (Corrupt JPEG data: premature end of data segment)\n"},
       {"a progressive JPEG of 127 scans", JpegPdf(8, 8, ManyScanJpeg()),
        damaged_jpeg + "0 of 8 (more than 100 scans)\n"},
+      {"a progressive JPEG of 16000 x 16000 cut short in its first scan",
+       JpegPdf(16000, 16000,
+               JpegStart(16000, 16000, true) + JpegScan(0, 0, 0) + std::string(8, '\0') + kJpegEnd),
+       damaged_jpeg + "0 of 16000 (Corrupt JPEG data: premature end of data segment)\n"},
+      {"a JPEG of 20000 x 20000 in three colours, a scan each",
+       JpegPdf(20000, 20000,
+               JpegStart(20000, 20000, false, 3) + JpegScan(0, 63, 0) + std::string(8, '\0') +
+                   kJpegEnd,
+               "/DeviceRGB"),
+       "page 1: the page's JPEG image would take more than 1024 MiB to decode\n"},
       {"a predictor of 10^9 columns", FlatePdf("/Predictor 12 /Columns 1000000000"),
        "page 1: the page's image predictor has rows of 1000000000 bytes (/Columns 1000000000, "
        "/Colors 1, /BitsPerComponent 8), not the 8 bytes of the image's rows\n"},

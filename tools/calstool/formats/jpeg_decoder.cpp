@@ -19,7 +19,9 @@ constexpr int kMaxScans = 100;
 } // namespace
 
 // libjpeg's state and the handlers it calls; they run inside libjpeg, so
-// they hold what they find in fixed arrays and leave by a long jump.
+// they hold what they find in fixed arrays and leave by a long jump: a
+// warning of damage too, since libjpeg would otherwise decode the rest of
+// the scan as zeros, through as much memory as the image claims.
 struct JpegDecoder::State {
   jpeg_decompress_struct info{};
   jpeg_error_mgr errors{};
@@ -27,6 +29,8 @@ struct JpegDecoder::State {
   std::jmp_buf jump{};
   bool created = false;
   bool damaged = false;
+  bool over_budget = false;
+  long max_memory = 0;
   char problem[JMSG_LENGTH_MAX] = {};
   const uint8_t *data = nullptr;
   std::size_t size = 0;
@@ -42,6 +46,9 @@ struct JpegDecoder::State {
     State &state = Of(info);
     state.Keep(info);
     state.damaged = true;
+    // Without backing store, libjpeg fails so when what it would hold
+    // whole is over max_memory_to_use.
+    state.over_budget = info->err->msg_code == JERR_NO_BACKING_STORE;
     std::longjmp(state.jump, 1);
   }
 
@@ -57,6 +64,7 @@ struct JpegDecoder::State {
     State &state = Of(info);
     state.Keep(info);
     state.damaged = true;
+    std::longjmp(state.jump, 1);
   }
 
   static void OnOutput(j_common_ptr) {}
@@ -78,6 +86,7 @@ struct JpegDecoder::State {
       return false;
     jpeg_create_decompress(&state->info);
     state->created = true;
+    state->info.mem->max_memory_to_use = state->max_memory;
     state->info.progress = &state->progress;
     jpeg_mem_src(&state->info, state->data, static_cast<unsigned long>(state->size));
     jpeg_read_header(&state->info, TRUE);
@@ -92,9 +101,11 @@ struct JpegDecoder::State {
   }
 };
 
-JpegDecoder::JpegDecoder(const uint8_t *data, std::size_t size) : state_(new State) {
+JpegDecoder::JpegDecoder(const uint8_t *data, std::size_t size, long max_memory)
+    : state_(new State) {
   state_->data = data;
   state_->size = size;
+  state_->max_memory = max_memory;
 }
 
 JpegDecoder::~JpegDecoder() {
@@ -127,6 +138,7 @@ bool JpegDecoder::Start() {
 uint32_t JpegDecoder::width() const { return state_->info.output_width; }
 uint32_t JpegDecoder::height() const { return state_->info.output_height; }
 int JpegDecoder::components() const { return state_->info.output_components; }
+bool JpegDecoder::over_budget() const { return state_->over_budget; }
 
 bool JpegDecoder::ReadRow(uint8_t *samples) {
   State &state = *state_;

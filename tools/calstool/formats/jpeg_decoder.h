@@ -14,8 +14,9 @@ namespace calstool {
 
 class JpegDecoder {
 public:
-  // data must outlive the decoder.
-  JpegDecoder(const uint8_t *data, std::size_t size);
+  // data must outlive the decoder. libjpeg may hold at most max_memory
+  // bytes: a progressive image, or one of several scans, is held whole.
+  JpegDecoder(const uint8_t *data, std::size_t size, long max_memory);
   ~JpegDecoder();
   JpegDecoder(const JpegDecoder &) = delete;
   JpegDecoder &operator=(const JpegDecoder &) = delete;
@@ -32,6 +33,9 @@ public:
   bool ReadRow(uint8_t *samples);
   // libjpeg's words for the damage once a call has returned false.
   const std::string &problem() const { return problem_; }
+  // Whether Start() failed since the image would take more than
+  // max_memory to decode.
+  bool over_budget() const;
 
 private:
   struct State;

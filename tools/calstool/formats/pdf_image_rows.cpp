@@ -36,9 +36,11 @@ std::string NameOrEmpty(QPDFObjectHandle object) {
   return object.getValueAsName(name) ? name : std::string();
 }
 
-// Budget for the coefficients a JPEG decoder holds for a progressive
-// image (two bytes a sample): a larger one is refused before decoding.
-constexpr uint64_t kMaxProgressiveJpegBytes = 1024ull * 1024 * 1024;
+// Budget for what libjpeg holds of a JPEG image: the coefficients (two
+// bytes a sample) of a progressive image, or of one of several scans, are
+// held whole. A progressive image over it is refused from its frame
+// header, any other when libjpeg reaches the budget.
+constexpr uint64_t kMaxJpegBytes = 1024ull * 1024 * 1024;
 
 // Thrown into libqpdf to stop its decoding early: libqpdf catches
 // std::exception from a pipeline, cleans up and returns failure.
@@ -285,9 +287,9 @@ void PdfImageRows::CheckJpegFrame() {
     Fail("the page's JPEG image has " + std::to_string(ink_->bits()) +
          " bits a sample (JPEG data has 8)");
   uint64_t coefficients = uint64_t{width_} * height_ * static_cast<uint64_t>(frame.components) * 2;
-  if (frame.progressive && coefficients > kMaxProgressiveJpegBytes)
+  if (frame.progressive && coefficients > kMaxJpegBytes)
     Fail("the page's progressive JPEG image would take " + std::to_string(coefficients >> 20) +
-         " MiB to decode (at most " + std::to_string(kMaxProgressiveJpegBytes >> 20) + " MiB)");
+         " MiB to decode (at most " + std::to_string(kMaxJpegBytes >> 20) + " MiB)");
 }
 
 // JPEG data is decoded here rather than by libqpdf, whose decoder lets
@@ -297,15 +299,19 @@ void PdfImageRows::CheckJpegFrame() {
 void PdfImageRows::ReadJpegRows(const RowSink &sink) {
   CheckJpegFrame();
   const Buffer &coded = Coded();
-  JpegDecoder decoder(coded.getBuffer(), coded.getSize());
+  JpegDecoder decoder(coded.getBuffer(), coded.getSize(), static_cast<long>(kMaxJpegBytes));
   uint32_t rows = 0;
   auto damaged = [&]() {
     Fail(Detailed("the page's image data is damaged or cut short after row " +
                       std::to_string(rows) + " of " + std::to_string(height_),
                   decoder.problem()));
   };
-  if (!decoder.Start())
+  if (!decoder.Start()) {
+    if (decoder.over_budget())
+      Fail("the page's JPEG image would take more than " + std::to_string(kMaxJpegBytes >> 20) +
+           " MiB to decode");
     damaged();
+  }
   // The frame header read first and libjpeg's reading of it agree, or the
   // rows below would not be the size they are given.
   if (decoder.width() != width_ || decoder.height() != height_ ||
