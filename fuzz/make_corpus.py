@@ -165,27 +165,29 @@ def jpeg_segment(marker, body):
     return b"\xff" + bytes([marker]) + struct.pack(">H", len(body) + 2) + body
 
 
-def jpeg_start(width, height, progressive=False):
-    """Grey JPEG headers whose Huffman tables hold one code each, "0", for a
-    DC difference of 0 and for the end of a block."""
+def jpeg_start(width, height, progressive=False, components=1):
+    """JPEG headers whose Huffman tables hold one code each, "0", for a DC
+    difference of 0 and for the end of a block."""
     one_code = b"\x01" + b"\0" * 15 + b"\0"
+    frame = b"\x08" + struct.pack(">HHB", height, width, components)
+    frame += b"".join(bytes([n, 0x11, 0]) for n in range(1, components + 1))
     return (b"\xff\xd8" + jpeg_segment(0xDB, b"\0" + b"\x01" * 64) +
-            jpeg_segment(0xC2 if progressive else 0xC0,
-                         b"\x08" + struct.pack(">HH", height, width) + b"\x01\x01\x11\x00") +
+            jpeg_segment(0xC2 if progressive else 0xC0, frame) +
             jpeg_segment(0xC4, b"\x00" + one_code) + jpeg_segment(0xC4, b"\x10" + one_code))
 
 
 def jpeg_scan(first, last, approximation):
+    """A scan of the first component alone."""
     return jpeg_segment(0xDA, b"\x01\x01\x00" + bytes([first, last, approximation]))
 
 
 # The PDF target's seeds of damaged images: JPEG data cut short, with and
-# without its end marker, and a progressive one of many scans; predictors
-# whose rows are and are not the image's.
+# without its end marker, progressive, of many scans, of a scan for each
+# colour; predictors whose rows are and are not the image's.
 def pdf_seeds():
-    def dct(width, height, jpeg):
-        return one_image_pdf(b"/Width %d /Height %d /ColorSpace /DeviceGray /BitsPerComponent 8 "
-                             b"/Filter /DCTDecode" % (width, height), jpeg)
+    def dct(width, height, jpeg, space=b"/DeviceGray"):
+        return one_image_pdf(b"/Width %d /Height %d /ColorSpace %s /BitsPerComponent 8 "
+                             b"/Filter /DCTDecode" % (width, height, space), jpeg)
 
     def flate(parameters, rows):
         return one_image_pdf(b"/Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 "
@@ -204,6 +206,10 @@ def pdf_seeds():
         "jpeg-cut-after-two-block-rows": dct(16, 64, jpeg_start(16, 64) + jpeg_scan(0, 63, 0) +
                                              b"\0\xff\xd9"),
         "jpeg-progressive-many-scans": dct(8, 8, many_scans + b"\xff\xd9"),
+        "jpeg-progressive-cut": dct(1000, 1000, jpeg_start(1000, 1000, True) +
+                                    jpeg_scan(0, 0, 0) + b"\0" * 8 + b"\xff\xd9"),
+        "jpeg-scan-a-colour": dct(1000, 1000, jpeg_start(1000, 1000, False, 3) +
+                                  jpeg_scan(0, 63, 0) + b"\0" * 8 + b"\xff\xd9", b"/DeviceRGB"),
         "predictor-png": flate(b"/Predictor 15 /Columns 8", crossed),
         "predictor-huge-columns": flate(b"/Predictor 12 /Columns 1000000000", crossed),
         "predictor-colours-disagree": flate(b"/Predictor 15 /Columns 8 /Colors 3", crossed),
