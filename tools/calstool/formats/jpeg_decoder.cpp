@@ -130,7 +130,7 @@ bool JpegDecoder::Start() {
   state.errors.output_message = &State::OnOutput;
   state.info.client_data = &state;
   state.progress.progress_monitor = &State::OnProgress;
-  if (!State::GuardedStart(&state) || state.damaged)
+  if (!State::GuardedStart(&state))
     return Failed();
   return true;
 }
@@ -146,7 +146,7 @@ bool JpegDecoder::ReadRow(uint8_t *samples) {
     std::snprintf(state.problem, sizeof state.problem, "read past the last row");
     state.damaged = true;
   }
-  if (state.damaged || !State::GuardedReadRow(&state, samples) || state.damaged)
+  if (state.damaged || !State::GuardedReadRow(&state, samples))
     return Failed();
   return true;
 }
