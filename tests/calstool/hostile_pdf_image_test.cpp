@@ -265,8 +265,22 @@ struct WarningCase {
   std::string peer_bytes;
   std::string peer;      // the peer's command
   std::string peer_says; // in what the peer prints, the library's warning
-  std::string says;      // calstool's whole standard error
+  // calstool's whole standard error; a # stands for a row number that
+  // depends on how the peer coded the file.
+  std::string says;
 };
+
+bool SaysAsExpected(const std::string &err, const std::string &says) {
+  std::size_t row = says.find('#');
+  if (row == std::string::npos)
+    return err == says;
+  std::string before = says.substr(0, row), after = says.substr(row + 1);
+  if (err.size() <= before.size() + after.size() || err.compare(0, before.size(), before) != 0 ||
+      err.compare(err.size() - after.size(), after.size(), after) != 0)
+    return false;
+  std::string number = err.substr(before.size(), err.size() - before.size() - after.size());
+  return number.find_first_not_of("0123456789") == std::string::npos;
+}
 
 TEST(LibraryMessages, NoLibraryWarningReachesStandardError) {
   TempDir made;
@@ -274,7 +288,9 @@ TEST(LibraryMessages, NoLibraryWarningReachesStandardError) {
                                 "01000010 10000001\n");
   ASSERT_EQ(calstool_test::RunShell(made.path(),
                                     "/usr/bin/convert page.pbm page.png && "
-                                    "/usr/bin/convert page.pbm -compress none page.tif")
+                                    "/usr/bin/convert page.pbm -compress none page.tif && "
+                                    "/usr/bin/convert -size 64x64 gradient: -compress jpeg "
+                                    "jpeg.tif")
                 .status,
             0);
   // After the header, a private chunk whose checksum is wrong, which libpng
@@ -283,6 +299,10 @@ TEST(LibraryMessages, NoLibraryWarningReachesStandardError) {
   png.insert(33, std::string("\0\0\0\x04prIvabcd\0\0\0\0", 16));
   std::string cut_png = png.substr(0, png.find("IDAT") + 10);
   std::string tiff = WithUnknownLastTag(ReadBytes(made / "page.tif"));
+  // An end marker inside the JPEG strip's scan, which libtiff's JPEG codec
+  // hears of from libjpeg.
+  std::string jpeg_tiff = ReadBytes(made / "jpeg.tif");
+  jpeg_tiff.replace(jpeg_tiff.rfind("\xFF\xDA") + 40, 2, "\xFF\xD9");
   std::string jpeg =
       JpegStart(16, 64, false) + JpegScan(0, 63, 0) + std::string(1, '\0') + kJpegEnd;
   std::string whole = FlatePdf("/Predictor 1");
@@ -299,6 +319,10 @@ TEST(LibraryMessages, NoLibraryWarningReachesStandardError) {
        "calstool: in.png: the PNG data is damaged or cut short (the PNG data ends early)\n"},
       {"libtiff: an unknown tag", "in.tif", tiff, "peer.tif", tiff, "/usr/bin/tiffinfo peer.tif",
        "Unknown field with tag 65000", ""},
+      {"libjpeg in libtiff: corrupt data", "in.tif", jpeg_tiff, "peer.tif", jpeg_tiff,
+       "/usr/bin/tiffinfo -D peer.tif", "Corrupt JPEG data: premature end of data segment",
+       "calstool: in.tif: the TIFF data is damaged or cut short at row # of 64 (JPEGLib: Corrupt "
+       "JPEG data: premature end of data segment)\n"},
       {"libqpdf: a wrong startxref, mended", "in.pdf", wrong_startxref, "peer.pdf", wrong_startxref,
        "/usr/bin/qpdf --check peer.pdf", "xref not found", ""},
   };
@@ -311,7 +335,7 @@ TEST(LibraryMessages, NoLibraryWarningReachesStandardError) {
     WriteBytes(dir / c.input, c.bytes);
     calstool_test::Run run = calstool_test::RunTool(dir.path(), {"convert", c.input, "out.cal"});
     EXPECT_EQ(run.status, c.says.empty() ? 0 : 1);
-    EXPECT_EQ(run.err, c.says);
+    EXPECT_TRUE(SaysAsExpected(run.err, c.says)) << run.err;
   }
 }
 
