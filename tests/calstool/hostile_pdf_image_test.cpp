@@ -307,7 +307,7 @@ TEST(LibraryMessages, NoLibraryWarningReachesStandardError) {
       JpegStart(16, 64, false) + JpegScan(0, 63, 0) + std::string(1, '\0') + kJpegEnd;
   std::string whole = FlatePdf("/Predictor 1");
   std::string wrong_startxref = whole.substr(0, whole.rfind("startxref\n") + 10) + "9\n%%EOF\n";
-  const WarningCase cases[] = {
+  std::vector<WarningCase> cases = {
       {"libjpeg: corrupt data", "in.pdf", JpegPdf(16, 64, jpeg), "peer.jpg", jpeg,
        "/usr/bin/convert peer.jpg peer.pgm", "Corrupt JPEG data: premature end of data segment",
        "calstool: in.pdf: page 1: the page's image data is damaged or cut short after row 16 of "
@@ -319,13 +319,17 @@ TEST(LibraryMessages, NoLibraryWarningReachesStandardError) {
        "calstool: in.png: the PNG data is damaged or cut short (the PNG data ends early)\n"},
       {"libtiff: an unknown tag", "in.tif", tiff, "peer.tif", tiff, "/usr/bin/tiffinfo peer.tif",
        "Unknown field with tag 65000", ""},
-      {"libjpeg in libtiff: corrupt data", "in.tif", jpeg_tiff, "peer.tif", jpeg_tiff,
-       "/usr/bin/tiffinfo -D peer.tif", "Corrupt JPEG data: premature end of data segment",
-       "calstool: in.tif: the TIFF data is damaged or cut short at row # of 64 (JPEGLib: Corrupt "
-       "JPEG data: premature end of data segment)\n"},
       {"libqpdf: a wrong startxref, mended", "in.pdf", wrong_startxref, "peer.pdf", wrong_startxref,
        "/usr/bin/qpdf --check peer.pdf", "xref not found", ""},
   };
+  // The Windows build's libtiff has no JPEG codec.
+#ifndef _WIN32
+  cases.push_back({"libjpeg in libtiff: corrupt data", "in.tif", jpeg_tiff, "peer.tif", jpeg_tiff,
+                   "/usr/bin/tiffinfo -D peer.tif",
+                   "Corrupt JPEG data: premature end of data segment",
+                   "calstool: in.tif: the TIFF data is damaged or cut short at row # of 64 "
+                   "(JPEGLib: Corrupt JPEG data: premature end of data segment)\n"});
+#endif
   for (const WarningCase &c : cases) {
     SCOPED_TRACE(c.label);
     TempDir dir;
