@@ -1,19 +1,22 @@
-# calstool's codecs, libtiff, libpng and libqpdf, as TIFF::TIFF, PNG::PNG
-# and qpdf::libqpdf in the including directory, with the XML parser (expat,
-# EXPAT::EXPAT) and the colour library (LittleCMS, LCMS2::LCMS2) of its
-# PDF metadata; RUZ_CALSTOOL_CODECS_FOUND says whether the codecs are
-# there, RUZ_CALSTOOL_ARCHIVAL_FOUND whether the other two are. Natively they are Debian's and
+# calstool's codecs, libtiff, libpng, libjpeg and libqpdf, as TIFF::TIFF,
+# PNG::PNG, JPEG::JPEG and qpdf::libqpdf in the including directory, with
+# the XML parser (expat, EXPAT::EXPAT) and the colour library (LittleCMS,
+# LCMS2::LCMS2) of its PDF metadata; RUZ_CALSTOOL_CODECS_FOUND says whether
+# the four codecs are there, RUZ_CALSTOOL_ARCHIVAL_FOUND whether the other
+# two are. Natively they are Debian's and
 # required. Cross-compiling, they are the static builds of
 # scripts/windows-codecs, found through the toolchain's RUZ_WINDOWS_CODECS,
 # and calstool is left out without them.
 if(CMAKE_CROSSCOMPILING)
   find_package(TIFF)
   find_package(PNG)
+  find_package(JPEG)
   find_package(qpdf CONFIG)
   find_package(EXPAT)
 else()
   find_package(TIFF REQUIRED)
   find_package(PNG REQUIRED)
+  find_package(JPEG REQUIRED)
   find_package(qpdf CONFIG REQUIRED)
   find_package(EXPAT REQUIRED)
 endif()
@@ -31,7 +34,7 @@ elseif(NOT CMAKE_CROSSCOMPILING)
 endif()
 
 set(RUZ_CALSTOOL_CODECS_FOUND FALSE)
-if(TIFF_FOUND AND PNG_FOUND AND qpdf_FOUND)
+if(TIFF_FOUND AND PNG_FOUND AND JPEG_FOUND AND qpdf_FOUND)
   set(RUZ_CALSTOOL_CODECS_FOUND TRUE)
 endif()
 # Without both (the Windows cross build), calstool refuses --pdfa and

@@ -138,6 +138,87 @@ def calstool_seeds(rng, data):
         write("calstool", "seed-" + name, payload)
 
 
+def one_image_pdf(image_dict, data):
+    """A PDF of one page that draws one image XObject of this dictionary
+    (without /Type, /Subtype and /Length) and these coded bytes."""
+    content = b"q 72 0 0 72 0 0 cm /Im0 Do Q"
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>",
+               b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] "
+               b"/Resources << /XObject << /Im0 4 0 R >> >> /Contents 5 0 R >>",
+               b"<< /Type /XObject /Subtype /Image " + image_dict + b" /Length %d >>\nstream\n"
+               % len(data) + data + b"\nendstream",
+               b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream"]
+    out = b"%PDF-1.4\n"
+    offsets = []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += b"".join(b"%010d 00000 n \n" % offset for offset in offsets)
+    return out + b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (
+        len(objects) + 1, xref)
+
+
+def jpeg_segment(marker, body):
+    return b"\xff" + bytes([marker]) + struct.pack(">H", len(body) + 2) + body
+
+
+def jpeg_start(width, height, progressive=False, components=1):
+    """JPEG headers whose Huffman tables hold one code each, "0", for a DC
+    difference of 0 and for the end of a block."""
+    one_code = b"\x01" + b"\0" * 15 + b"\0"
+    frame = b"\x08" + struct.pack(">HHB", height, width, components)
+    frame += b"".join(bytes([n, 0x11, 0]) for n in range(1, components + 1))
+    return (b"\xff\xd8" + jpeg_segment(0xDB, b"\0" + b"\x01" * 64) +
+            jpeg_segment(0xC2 if progressive else 0xC0, frame) +
+            jpeg_segment(0xC4, b"\x00" + one_code) + jpeg_segment(0xC4, b"\x10" + one_code))
+
+
+def jpeg_scan(first, last, approximation):
+    """A scan of the first component alone."""
+    return jpeg_segment(0xDA, b"\x01\x01\x00" + bytes([first, last, approximation]))
+
+
+# The PDF target's seeds of damaged images: JPEG data cut short, with and
+# without its end marker, progressive, of many scans, of a scan for each
+# colour; predictors whose rows are and are not the image's.
+def pdf_seeds():
+    def dct(width, height, jpeg, space=b"/DeviceGray"):
+        return one_image_pdf(b"/Width %d /Height %d /ColorSpace %s /BitsPerComponent 8 "
+                             b"/Filter /DCTDecode" % (width, height, space), jpeg)
+
+    def flate(parameters, rows):
+        return one_image_pdf(b"/Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                             b"/Filter /FlateDecode /DecodeParms << " + parameters + b" >>",
+                             zlib.compress(rows))
+
+    baseline = jpeg_start(1000, 1000) + jpeg_scan(0, 63, 0) + b"\0" * 8
+    many_scans = jpeg_start(8, 8, True) + jpeg_scan(0, 0, 0) + b"\0"
+    for approximation in (0x01, 0x10):
+        many_scans += b"".join(jpeg_scan(k, k, approximation) + b"\0" for k in range(1, 64))
+    crossed = b"".join(b"\0" + bytes(0 if x in (y, 7 - y) else 255 for x in range(8))
+                       for y in range(8))
+    seeds = {
+        "jpeg-cut-by-end-marker": dct(1000, 1000, baseline + b"\xff\xd9"),
+        "jpeg-cut-without-end-marker": dct(1000, 1000, baseline),
+        "jpeg-cut-after-two-block-rows": dct(16, 64, jpeg_start(16, 64) + jpeg_scan(0, 63, 0) +
+                                             b"\0\xff\xd9"),
+        "jpeg-progressive-many-scans": dct(8, 8, many_scans + b"\xff\xd9"),
+        "jpeg-progressive-cut": dct(1000, 1000, jpeg_start(1000, 1000, True) +
+                                    jpeg_scan(0, 0, 0) + b"\0" * 8 + b"\xff\xd9"),
+        "jpeg-scan-a-colour": dct(1000, 1000, jpeg_start(1000, 1000, False, 3) +
+                                  jpeg_scan(0, 63, 0) + b"\0" * 8 + b"\xff\xd9", b"/DeviceRGB"),
+        "predictor-png": flate(b"/Predictor 15 /Columns 8", crossed),
+        "predictor-huge-columns": flate(b"/Predictor 12 /Columns 1000000000", crossed),
+        "predictor-colours-disagree": flate(b"/Predictor 15 /Columns 8 /Colors 3", crossed),
+        "predictor-bad-bits": flate(b"/Predictor 2 /Columns 8 /BitsPerComponent 3", crossed),
+    }
+    for name, payload in seeds.items():
+        write("pdf", "seed-pdf-" + name + ".pdf", payload)
+
+
 def main():
     rng = random.Random(20240601)
     script = lambda n=48: bytes(rng.randrange(256) for _ in range(n))
@@ -161,6 +242,7 @@ def main():
         write("tags", f"seed-{length}", data(length))
 
     calstool_seeds(rng, data)
+    pdf_seeds()
 
 
 if __name__ == "__main__":

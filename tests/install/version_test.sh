@@ -15,5 +15,6 @@ expect_line "calstool $2"
 grep -qE '^CALS driver version [0-9]+$' <<<"$text" || { echo "FAILED: no driver version"; failures=$((failures + 1)); }
 expect_line "libtiff $(pkg-config --modversion libtiff-4)"
 expect_line "libpng $(pkg-config --modversion libpng)"
+expect_line "libjpeg $(pkg-config --modversion libjpeg)"
 expect_line "libqpdf $(pkg-config --modversion libqpdf)"
 exit $((failures > 0))

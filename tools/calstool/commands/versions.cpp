@@ -2,6 +2,8 @@
 
 #include "driver/driver.h"
 
+#include <cstdio> // before jpeglib.h, which uses its FILE
+#include <jpeglib.h>
 #include <png.h>
 #include <qpdf/QPDF.hh>
 #include <tiffio.h>
@@ -26,6 +28,19 @@ std::string LibpngVersion() { return png_get_libpng_ver(nullptr); }
 
 std::string LibqpdfVersion() { return QPDF::QPDFVersion(); }
 
+// libjpeg tells no version at run time: the one built against, from
+// libjpeg-turbo's header, which names it as a bare token (a libjpeg of
+// another make names only the interface it implements).
+#define CALSTOOL_TEXT_OF(token) #token
+#define CALSTOOL_TEXT(token) CALSTOOL_TEXT_OF(token)
+std::string LibjpegVersion() {
+#ifdef LIBJPEG_TURBO_VERSION
+  return CALSTOOL_TEXT(LIBJPEG_TURBO_VERSION);
+#else
+  return "interface " CALSTOOL_TEXT(JPEG_LIB_VERSION);
+#endif
+}
+
 struct CodecLibrary {
   const char *name;
   std::string (*version)();
@@ -35,6 +50,7 @@ struct CodecLibrary {
 constexpr CodecLibrary kCodecLibraries[] = {
     {"libtiff", LibtiffVersion},
     {"libpng", LibpngVersion},
+    {"libjpeg", LibjpegVersion},
     {"libqpdf", LibqpdfVersion},
 };
 

@@ -1,6 +1,7 @@
 // A PDF file opened for reading its pages through libqpdf. A file that is
 // not a PDF, that is cut short, or that is encrypted with a password is
-// refused here, with one line for the whole file.
+// refused here, with one line for the whole file; bytes after the end of a
+// whole PDF are passed over.
 #pragma once
 
 #include "driver/driver.h"
@@ -34,6 +35,7 @@ private:
   void CheckFrame();
 
   ByteInput input_;
+  uint64_t size_ = 0; // of the PDF, without any bytes after its end
   QPDF pdf_;
   std::vector<QPDFPageObjectHelper> pages_;
 };

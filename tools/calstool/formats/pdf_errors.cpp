@@ -37,13 +37,21 @@ std::string ProblemOf(const QPDFExc &failure) {
   }
 }
 
+void Silence(QPDFLogger &logger) {
+  logger.setInfo(logger.discard());
+  logger.setWarn(logger.discard());
+  logger.setError(logger.discard());
+}
+
 } // namespace
 
+// libqpdf's process-wide logger is silenced too, the first time: what
+// libqpdf says of an object that belongs to no QPDF goes there.
 std::shared_ptr<QPDFLogger> SilentPdfLogger() {
+  static const bool default_silenced = (Silence(*QPDFLogger::defaultLogger()), true);
+  (void)default_silenced;
   auto logger = QPDFLogger::create();
-  logger->setInfo(logger->discard());
-  logger->setWarn(logger->discard());
-  logger->setError(logger->discard());
+  Silence(*logger);
   return logger;
 }
 

@@ -3,6 +3,7 @@
 #include "codec/g4_decoder.h"
 #include "driver/tool_error.h"
 #include "formats/input_page_size.h"
+#include "formats/jpeg_decoder.h"
 #include "formats/jpeg_frame.h"
 #include "formats/pdf_errors.h"
 #include "raster/raster.h"
@@ -35,9 +36,11 @@ std::string NameOrEmpty(QPDFObjectHandle object) {
   return object.getValueAsName(name) ? name : std::string();
 }
 
-// Budget for the coefficients a JPEG decoder holds for a progressive
-// image (two bytes a sample): a larger one is refused before decoding.
-constexpr uint64_t kMaxProgressiveJpegBytes = 1024ull * 1024 * 1024;
+// Budget for what libjpeg holds of a JPEG image: the coefficients (two
+// bytes a sample) of a progressive image, or of one of several scans, are
+// held whole. A progressive image over it is refused from its frame
+// header, any other when libjpeg reaches the budget.
+constexpr uint64_t kMaxJpegBytes = 1024ull * 1024 * 1024;
 
 // Thrown into libqpdf to stop its decoding early: libqpdf catches
 // std::exception from a pipeline, cleans up and returns failure.
@@ -126,6 +129,13 @@ PdfImageRows::PdfImageRows(QPDFObjectHandle image, uint64_t max_pixels, std::str
   width_ = width;
   height_ = height;
   ink_ = std::make_unique<PdfSampleInk>(dict, subject_);
+  for (std::size_t i = 0; i < filters.size(); ++i) {
+    std::string filter = NameOrEmpty(filters[i]);
+    // One dictionary of parameters beside several filters is taken as
+    // every filter's, which is the most a reader could make of it.
+    if ((filter == "/FlateDecode" || filter == "/LZWDecode") && !parameters.empty())
+      CheckPredictor(parameters.size() == filters.size() ? parameters[i] : parameters[0]);
+  }
   if (group4_) {
     if (ink_->components() != 1 || ink_->bits() != 1)
       Fail("the page's fax image has " + std::to_string(ink_->components()) + " component(s) of " +
@@ -170,11 +180,51 @@ void PdfImageRows::ReadGroup4Parameters(QPDFObjectHandle parameters) {
          std::to_string(height));
 }
 
+// A Flate or LZW predictor works on rows of /Columns samples of /Colors
+// components of /BitsPerComponent bits, and libqpdf sizes its buffers from
+// them as they are given: they are held to be the image's own rows, and
+// refused before any decoding when they are not, or are no sizes at all.
+void PdfImageRows::CheckPredictor(QPDFObjectHandle parameters) {
+  if (!parameters.isDictionary())
+    return;
+  auto number = [&](const char *key, long long fallback) {
+    QPDFObjectHandle entry = parameters.getKey(key);
+    long long value = fallback;
+    if (!entry.isNull() && !entry.getValueAsInt(value))
+      Fail(std::string("the page's image predictor has a ") + key + " that is no whole number");
+    return value;
+  };
+  if (number("/Predictor", 1) < 2)
+    return;
+  long long columns = number("/Columns", 1);
+  long long colours = number("/Colors", 1);
+  long long bits = number("/BitsPerComponent", 8);
+  auto said = [&]() {
+    return " (/Columns " + std::to_string(columns) + ", /Colors " + std::to_string(colours) +
+           ", /BitsPerComponent " + std::to_string(bits) + ")";
+  };
+  constexpr long long kLargestColumns = 1ll << 32;
+  constexpr long long kLargestColours = 1ll << 16;
+  if (columns < 1 || columns > kLargestColumns || colours < 1 || colours > kLargestColours ||
+      (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16))
+    Fail("the page's image predictor has no usable row size" + said());
+  uint64_t row_bytes = (static_cast<uint64_t>(columns) * static_cast<uint64_t>(colours) *
+                            static_cast<uint64_t>(bits) +
+                        7) /
+                       8;
+  uint64_t image_row_bytes = ink_->SampleRowBytes(width_);
+  if (row_bytes != image_row_bytes)
+    Fail("the page's image predictor has rows of " + std::to_string(row_bytes) + " bytes" + said() +
+         ", not the " + std::to_string(image_row_bytes) + " bytes of the image's rows");
+}
+
 void PdfImageRows::Fail(const std::string &problem) const { throw ToolError(subject_, problem); }
 
 void PdfImageRows::ReadRows(const RowSink &sink) {
   if (group4_)
     ReadGroup4Rows(sink);
+  else if (jpeg_)
+    ReadJpegRows(sink);
   else
     ReadDecodedRows(sink);
 }
@@ -221,7 +271,8 @@ const Buffer &PdfImageRows::CheckedCodedBytes() {
 }
 
 // JPEG data is held to the image's own size and components, and a
-// progressive image to the budget of what its decoder holds.
+// progressive image to the budget of what its decoder holds, before the
+// decoder is given it.
 void PdfImageRows::CheckJpegFrame() {
   const Buffer &coded = Coded();
   JpegFrame frame;
@@ -232,11 +283,48 @@ void PdfImageRows::CheckJpegFrame() {
          std::to_string(frame.height) + " pixels of " + std::to_string(frame.components) +
          " component(s), not the image's " + std::to_string(width_) + " x " +
          std::to_string(height_) + " of " + std::to_string(ink_->components()));
+  if (ink_->bits() != 8)
+    Fail("the page's JPEG image has " + std::to_string(ink_->bits()) +
+         " bits a sample (JPEG data has 8)");
   uint64_t coefficients = uint64_t{width_} * height_ * static_cast<uint64_t>(frame.components) * 2;
-  if (frame.progressive && coefficients > kMaxProgressiveJpegBytes)
+  if (frame.progressive && coefficients > kMaxJpegBytes)
     Fail("the page's progressive JPEG image would take " + std::to_string(coefficients >> 20) +
-         " MiB to decode (at most " + std::to_string(kMaxProgressiveJpegBytes >> 20) + " MiB)");
-  coded_.reset(); // libqpdf reads the data again as it decodes it
+         " MiB to decode (at most " + std::to_string(kMaxJpegBytes >> 20) + " MiB)");
+}
+
+// JPEG data is decoded here rather than by libqpdf, whose decoder lets
+// libjpeg warn on standard error of corrupt data and invent the rows it
+// lacks: the first such warning stops the page, after the rows that came
+// whole.
+void PdfImageRows::ReadJpegRows(const RowSink &sink) {
+  CheckJpegFrame();
+  const Buffer &coded = Coded();
+  JpegDecoder decoder(coded.getBuffer(), coded.getSize(), static_cast<long>(kMaxJpegBytes));
+  uint32_t rows = 0;
+  auto damaged = [&]() {
+    Fail(Detailed("the page's image data is damaged or cut short after row " +
+                      std::to_string(rows) + " of " + std::to_string(height_),
+                  decoder.problem()));
+  };
+  if (!decoder.Start()) {
+    if (decoder.over_budget())
+      Fail("the page's JPEG image would take more than " + std::to_string(kMaxJpegBytes >> 20) +
+           " MiB to decode");
+    damaged();
+  }
+  // The frame header read first and libjpeg's reading of it agree, or the
+  // rows below would not be the size they are given.
+  if (decoder.width() != width_ || decoder.height() != height_ ||
+      decoder.components() != ink_->components())
+    Fail("the page's JPEG image data is damaged (its frame header reads two ways)");
+  std::vector<uint8_t> samples(static_cast<std::size_t>(ink_->SampleRowBytes(width_)));
+  std::vector<uint8_t> row(RowBytes(width_));
+  for (; rows < height_; ++rows) {
+    if (!decoder.ReadRow(samples.data()))
+      damaged();
+    ink_->PackRow(samples.data(), row.data(), width_);
+    sink(row.data());
+  }
 }
 
 void PdfImageRows::ReadDecodedRows(const RowSink &sink) {
@@ -249,8 +337,6 @@ void PdfImageRows::ReadDecodedRows(const RowSink &sink) {
   }
   if (!decodable && !Entries(filters).empty())
     Fail("the page's image is coded with " + filters.unparse() + ", which cannot be decoded");
-  if (jpeg_)
-    CheckJpegFrame();
 
   RowPipeline rows(*ink_, width_, height_, sink);
   QPDF *pdf = image_.getOwningQPDF();

@@ -1,9 +1,9 @@
 // The pixels of a PDF image XObject as rows of ink. Group 4 data (CCITT
 // with K < 0) is decoded by the tool's own decoder, and its coded bytes
 // can be handed on unchanged when its black runs are the ink; any other
-// filter libqpdf decodes (Flate, LZW, RunLength, ASCII85, ASCIIHex, DCT)
-// is decoded by libqpdf and piped through a row at a time, so a large
-// image is never held whole.
+// filter libqpdf decodes (Flate, LZW, RunLength, ASCII85, ASCIIHex) is
+// decoded by libqpdf and piped through a row at a time, so a large image is
+// never held whole; JPEG data is decoded by libjpeg here, a row at a time.
 #pragma once
 
 #include "formats/pdf_sample_ink.h"
@@ -25,7 +25,7 @@ public:
   // Reads the image's dictionary; throws ToolError about subject for an
   // image of a filter, colour space or size that is not read (JBIG2 and
   // JPEG 2000 among them), also for one larger than a CALS page holds or
-  // than max_pixels.
+  // than max_pixels, and for a predictor whose rows are not the image's.
   PdfImageRows(QPDFObjectHandle image, uint64_t max_pixels, std::string subject);
 
   uint32_t width() const { return width_; }
@@ -42,9 +42,11 @@ public:
 
 private:
   void ReadGroup4Parameters(QPDFObjectHandle parameters);
+  void CheckPredictor(QPDFObjectHandle parameters);
   const Buffer &Coded();
   void ReadGroup4Rows(const RowSink &sink);
   void CheckJpegFrame();
+  void ReadJpegRows(const RowSink &sink);
   void ReadDecodedRows(const RowSink &sink);
   [[noreturn]] void Fail(const std::string &problem) const;
 

@@ -2,22 +2,23 @@
 
 #include "driver/tool_error.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace calstool {
 
-PdfInputSource::PdfInputSource(ByteInput &input) : input_(input), size_(input.Size()) {}
+PdfInputSource::PdfInputSource(ByteInput &input, uint64_t size) : input_(input), size_(size) {}
 
 // Past the end of the line at the current position: the offset of its
 // first end-of-line byte (or of the end of the input), with the position
 // left after every end-of-line byte that follows it.
 qpdf_offset_t PdfInputSource::findAndSkipNextEOL() {
   char byte = 0;
-  while (input_.Read(&byte, 1) == 1) {
+  while (ReadWithin(&byte, 1) == 1) {
     if (byte != '\r' && byte != '\n')
       continue;
     auto end_of_line = static_cast<qpdf_offset_t>(input_.Tell() - 1);
-    while (input_.Read(&byte, 1) == 1) {
+    while (ReadWithin(&byte, 1) == 1) {
       if (byte != '\r' && byte != '\n') {
         input_.Seek(input_.Tell() - 1);
         break;
@@ -40,7 +41,12 @@ void PdfInputSource::seek(qpdf_offset_t offset, int whence) {
 
 std::size_t PdfInputSource::read(char *buffer, std::size_t length) {
   last_offset = static_cast<qpdf_offset_t>(input_.Tell());
-  return input_.Read(buffer, length);
+  return ReadWithin(buffer, length);
+}
+
+std::size_t PdfInputSource::ReadWithin(char *buffer, std::size_t length) {
+  uint64_t left = input_.Tell() < size_ ? size_ - input_.Tell() : 0;
+  return input_.Read(buffer, static_cast<std::size_t>(std::min<uint64_t>(length, left)));
 }
 
 void PdfInputSource::unreadCh(char) {

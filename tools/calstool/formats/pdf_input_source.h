@@ -13,8 +13,9 @@ namespace calstool {
 
 class QPDF_DLL_CLASS PdfInputSource : public InputSource {
 public:
-  // Reads input, which outlives this; throws ToolError about its name.
-  explicit PdfInputSource(ByteInput &input);
+  // Reads the first size bytes of input, which outlives this; throws
+  // ToolError about its name.
+  PdfInputSource(ByteInput &input, uint64_t size);
 
   qpdf_offset_t findAndSkipNextEOL() override;
   const std::string &getName() const override { return input_.name(); }
@@ -25,6 +26,9 @@ public:
   void unreadCh(char) override;
 
 private:
+  // Reads no further than the first size_ bytes.
+  std::size_t ReadWithin(char *buffer, std::size_t length);
+
   ByteInput &input_;
   uint64_t size_;
 };

@@ -2,12 +2,12 @@
 
 #include "driver/tool_error.h"
 #include "formats/grey_icc_profile.h"
+#include "formats/pdf_errors.h"
 #include "formats/pdf_page_geometry.h"
 #include "formats/xmp_packet.h"
 
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
-#include <qpdf/QPDFLogger.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
@@ -65,16 +65,6 @@ QPDFObjectHandle Integer(uint32_t value) {
 }
 
 QPDFObjectHandle Real(double value) { return QPDFObjectHandle::newReal(value, 6); }
-
-// A logger that prints nothing: qpdf's warnings and errors reach the user
-// only as the one line of a ToolError.
-std::shared_ptr<QPDFLogger> SilentLogger() {
-  std::shared_ptr<QPDFLogger> logger = QPDFLogger::create();
-  logger->setInfo(logger->discard());
-  logger->setWarn(logger->discard());
-  logger->setError(logger->discard());
-  return logger;
-}
 
 // The image XObject of a page: its coded bytes, asked of page.coded when
 // the writer reaches them.
@@ -214,7 +204,7 @@ void WritePdf(const std::vector<PdfImagePage> &pages, const PdfInfo &info, ByteO
   FirstFailure failure;
   try {
     QPDF pdf;
-    pdf.setLogger(SilentLogger());
+    pdf.setLogger(SilentPdfLogger());
     pdf.setSuppressWarnings(true);
     pdf.emptyPDF();
     QPDFPageDocumentHelper document(pdf);

@@ -27,7 +27,13 @@ void Keep(char (&slot)[512], const char *module, const char *format, va_list arg
 
 } // namespace
 
+// Besides the handlers of each handle, libtiff's process-wide handlers are
+// emptied, the first time: a few of its messages (its rational number
+// conversion's among them) go straight to those, which print.
 TiffMessages::TiffMessages() : options_(TIFFOpenOptionsAlloc()) {
+  static const bool process_handlers_emptied =
+      (TIFFSetErrorHandler(nullptr), TIFFSetWarningHandler(nullptr), true);
+  (void)process_handlers_emptied;
   if (options_ == nullptr)
     throw std::bad_alloc();
   TIFFOpenOptionsSetMaxSingleMemAlloc(options_, kMaxSingleAllocation);
