@@ -67,7 +67,7 @@ void EncodeRows(PdfImageRows &image, bool mirrored, int turn, G4Encoder &encoder
 // turned further so that the header's rotation is the one given.
 void WritePage(const Driver &driver, const CommandLine &line, PdfDocument &document, int number,
                const std::string &out) {
-  PdfPageImage placed = FindPageImage(document.page(number), document.name());
+  PdfPageImage placed = FindPageImage(document.page(number), line.pdf_content, document.name());
   PdfImageRows image(placed.image, line.max_pixels, document.name());
   int rotation = line.rotate.value_or(placed.layout.turn);
   int turn = (placed.layout.turn - rotation + 360) % 360;
