@@ -116,8 +116,29 @@ uint64_t UnfilteredInlineImageBytes(QPDFObjectHandle expanded) {
   return row * height;
 }
 
-QPDFObjectHandle InlineImageStream(QPDF &pdf, QPDFObjectHandle expanded,
-                                   QPDFObjectHandle resources, std::string data) {
+InlineImageStreams &InlineImageStreams::operator=(InlineImageStreams &&other) {
+  Drop();
+  streams_ = std::move(other.streams_);
+  other.streams_.clear();
+  return *this;
+}
+
+InlineImageStreams::~InlineImageStreams() { Drop(); }
+
+void InlineImageStreams::Drop() {
+  for (QPDFObjectHandle &stream : streams_) {
+    try {
+      stream.replaceStreamData(std::string(), QPDFObjectHandle::newNull(),
+                               QPDFObjectHandle::newNull());
+    } catch (...) {
+      // The data stays until the PDF goes; nothing else is lost.
+    }
+  }
+  streams_.clear();
+}
+
+QPDFObjectHandle InlineImageStreams::Make(QPDF &pdf, QPDFObjectHandle expanded,
+                                          QPDFObjectHandle resources, std::string data) {
   QPDFObjectHandle dict = expanded.shallowCopy();
   dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
   dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
@@ -126,6 +147,7 @@ QPDFObjectHandle InlineImageStream(QPDF &pdf, QPDFObjectHandle expanded,
     dict.replaceKey("/ColorSpace", Resolved(dict.getKey("/ColorSpace"), resources));
   QPDFObjectHandle image = pdf.newStream(data);
   image.replaceDict(dict);
+  streams_.push_back(image);
   return image;
 }
 

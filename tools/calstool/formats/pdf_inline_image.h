@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace calstool {
 
@@ -20,9 +21,24 @@ QPDFObjectHandle ExpandInlineImageDictionary(QPDFObjectHandle abbreviated);
 // or its colour space is a resource's (its end is then found at EI).
 uint64_t UnfilteredInlineImageBytes(QPDFObjectHandle expanded);
 
-// The image as a stream of pdf (in memory only), a colour space named by
-// the content's resources replaced by theirs.
-QPDFObjectHandle InlineImageStream(QPDF &pdf, QPDFObjectHandle expanded,
-                                   QPDFObjectHandle resources, std::string data);
+// The inline images of a page made streams of its PDF (in memory only),
+// each colour space named by the content's resources replaced by theirs.
+// Such a stream lives as long as the PDF: its data is dropped when these
+// go, so that a PDF of many pages does not keep every page's image.
+class InlineImageStreams {
+public:
+  InlineImageStreams() = default;
+  InlineImageStreams(InlineImageStreams &&) = default;
+  InlineImageStreams &operator=(InlineImageStreams &&other);
+  ~InlineImageStreams();
+
+  QPDFObjectHandle Make(QPDF &pdf, QPDFObjectHandle expanded, QPDFObjectHandle resources,
+                        std::string data);
+
+private:
+  void Drop();
+
+  std::vector<QPDFObjectHandle> streams_;
+};
 
 } // namespace calstool

@@ -141,11 +141,11 @@ public:
   }
 
   // The image drawn by the content itself (an inline one made a stream of
-  // pdf), and the forms it draws.
-  Drawing Drawn(QPDF &pdf) {
+  // pdf, kept in streams), and the forms it draws.
+  Drawing Drawn(QPDF &pdf, InlineImageStreams &streams) {
     if (inline_data_)
       drawn_ = DrawnImage{
-          InlineImageStream(pdf, inline_dictionary_, resources_, std::move(*inline_data_)),
+          streams.Make(pdf, inline_dictionary_, resources_, std::move(*inline_data_)),
           inline_ctm_};
     inline_data_.reset();
     return drawn_;
@@ -212,6 +212,9 @@ public:
   PageWalk(QPDFPageObjectHelper &page, const PdfContentBudget &budget, std::string subject)
       : page_(page), meter_(budget, subject), subject_(std::move(subject)) {}
 
+  // The inline images made streams, to go with the image found.
+  InlineImageStreams TakeInlineImages() { return std::move(inline_images_); }
+
   Drawing Walk() {
     QPDFObjectHandle object = page_.getObjectHandle();
     QPDFObjectHandle contents = object.getKey("/Contents");
@@ -228,7 +231,7 @@ private:
     for (const QPDFObjectHandle &stream : streams)
       if (QPDFObjectHandle(stream).isStream())
         tokens.Read(stream);
-    Drawing drawn = walker.Drawn(*page_.getObjectHandle().getOwningQPDF());
+    Drawing drawn = walker.Drawn(*page_.getObjectHandle().getOwningQPDF(), inline_images_);
     for (const FormDraws &draws : walker.forms()) {
       Drawing inner = DrawForm(draws, depth + 1);
       if (!inner)
@@ -305,6 +308,7 @@ private:
   std::map<FormKey, Drawing> forms_;
   std::set<FormKey> walking_;
   std::map<TableKey, XObjectTable> tables_;
+  InlineImageStreams inline_images_;
 };
 
 // A direction on the shown page (x to the right, y down), snapped to one
@@ -366,10 +370,13 @@ int QuartersOf(QPDFObjectHandle rotate, const std::string &subject) {
 PdfPageImage FindPageImage(QPDFPageObjectHelper &page, const PdfContentBudget &budget,
                            const std::string &subject) {
   Drawing drawn;
+  PdfPageImage found;
   int quarters = 0;
   double user_unit = 1;
   try {
-    drawn = PageWalk(page, budget, subject).Walk();
+    PageWalk walk(page, budget, subject);
+    drawn = walk.Walk();
+    found.inline_images = walk.TakeInlineImages();
     quarters = QuartersOf(page.getAttribute("/Rotate", false), subject);
     page.getObjectHandle().getKey("/UserUnit").getValueAsNumber(user_unit);
   } catch (...) {
@@ -394,7 +401,6 @@ PdfPageImage FindPageImage(QPDFPageObjectHelper &page, const PdfContentBudget &b
     down_y = x;
   }
   Axis along, down;
-  PdfPageImage found;
   if (!Snap(along_x, along_y, along) || !Snap(down_x, down_y, down) ||
       !LayoutOf(along, down, found.layout))
     throw ToolError(subject, "the page's image is drawn at a slant or with no size "

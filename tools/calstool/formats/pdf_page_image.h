@@ -5,6 +5,7 @@
 #pragma once
 
 #include "formats/pdf_content_budget.h"
+#include "formats/pdf_inline_image.h"
 #include "raster/layout.h"
 
 #include <qpdf/QPDFObjectHandle.hh>
@@ -23,6 +24,9 @@ struct PdfPageImage {
   // its size on the page.
   double row_dpi = 0;
   double column_dpi = 0;
+  // The inline image's stream, when the image is one (its data goes with
+  // this).
+  InlineImageStreams inline_images;
 };
 
 // Throws ToolError about subject for a page that draws no image, more
