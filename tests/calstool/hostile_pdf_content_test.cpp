@@ -197,6 +197,19 @@ const HostileCase kCases[] = {
                 PagePdf::XObjects({}));
      },
      nullptr, true},
+    {"an inline image whose data runs on past its rows",
+     [](PagePdf &pdf) {
+       std::string hex;
+       for (unsigned char byte : kImageData + kImageData) {
+         static const char kDigits[] = "0123456789abcdef";
+         hex += kDigits[byte >> 4];
+         hex += kDigits[byte & 15];
+       }
+       pdf.Page(pdf.Stream("q 16 0 0 8 0 0 cm BI " + kImageDict + " /F /AHx ID " + hex + "> EI Q",
+                           false),
+                PagePdf::XObjects({}));
+     },
+     nullptr, true},
     {"an inline image with no EI",
      [](PagePdf &pdf) {
        pdf.Page(pdf.Stream("q 16 0 0 8 0 0 cm BI " + kImageDict + " /F /AHx ID 0f80 3fc1", false),

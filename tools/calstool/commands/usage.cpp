@@ -132,6 +132,12 @@ must be a CALS file.
                  undone on the pixels), the density comes from the image's
                  size on the page. JBIG2, JPEG 2000, a page of no image or
                  of several, and a PDF that needs a password are refused.
+                 Each page's content, with every form it draws, is read
+                 within a budget of 256 MiB decoded and 10000000 tokens
+                 (operators, operands and the white space between them);
+                 a page that needs more is refused. An inline image is read
+                 as any other; a /Rotate must be a multiple of 90 (90.0
+                 counts).
 
 Options:
       --dpi=N        the resolution written to OUT, 1 to 9999 dots per inch
