@@ -107,8 +107,8 @@ public:
   void ImagePage(QPDFObjectHandle contents, const std::string &rotate = "0") {
     Page(contents, XObjects({{"/Im0", Image()}}), rotate);
   }
-  static QPDFObjectHandle XObjects(
-      const std::vector<std::pair<std::string, QPDFObjectHandle>> &named) {
+  static QPDFObjectHandle
+  XObjects(const std::vector<std::pair<std::string, QPDFObjectHandle>> &named) {
     QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
     for (const auto &[name, object] : named)
       dict.replaceKey(name, object);
@@ -151,10 +151,14 @@ void FormFan(PagePdf &pdf, int depth) {
 
 const HostileCase kCases[] = {
     {"3 million operands before the image",
-     [](PagePdf &pdf) { pdf.ImagePage(pdf.Stream(DeflatedRepeat("0 ", 3'000'000, kDrawImage), true)); },
+     [](PagePdf &pdf) {
+       pdf.ImagePage(pdf.Stream(DeflatedRepeat("0 ", 3'000'000, kDrawImage), true));
+     },
      nullptr},
     {"operands past the budget of tokens",
-     [](PagePdf &pdf) { pdf.ImagePage(pdf.Stream(DeflatedRepeat("0 ", 6'000'000, kDrawImage), true)); },
+     [](PagePdf &pdf) {
+       pdf.ImagePage(pdf.Stream(DeflatedRepeat("0 ", 6'000'000, kDrawImage), true));
+     },
      "the page's content is too long to walk (over 10000000 operators, operands and runs of "
      "white space)\n"},
     {"255 MiB of white space before the image",
@@ -176,25 +180,25 @@ const HostileCase kCases[] = {
      nullptr},
     {"a form of 1 MiB drawn 2000 times",
      [](PagePdf &pdf) {
-       QPDFObjectHandle form = pdf.Form(
-           pdf.Stream(DeflatedRepeat(std::string(kMiB, ' '), 1, "0 0 m 16 8 l S"), true),
-           PagePdf::XObjects({}));
+       QPDFObjectHandle form =
+           pdf.Form(pdf.Stream(DeflatedRepeat(std::string(kMiB, ' '), 1, "0 0 m 16 8 l S"), true),
+                    PagePdf::XObjects({}));
        pdf.Page(pdf.Stream(Repeated("/F Do ", 2000) + kDrawImage, false),
                 PagePdf::XObjects({{"/F", form}, {"/Im0", pdf.Image()}}));
      },
      nullptr},
     {"a form that draws the image, drawn twice",
      [](PagePdf &pdf) {
-       QPDFObjectHandle form = pdf.Form(pdf.Stream(kDrawImage, false),
-                                        PagePdf::XObjects({{"/Im0", pdf.Image()}}));
+       QPDFObjectHandle form =
+           pdf.Form(pdf.Stream(kDrawImage, false), PagePdf::XObjects({{"/Im0", pdf.Image()}}));
        pdf.Page(pdf.Stream("/F Do /F Do", false), PagePdf::XObjects({{"/F", form}}));
      },
      "the page draws more than one image; a CALS file holds one\n"},
     {"an unfiltered inline image",
      [](PagePdf &pdf) {
-       pdf.Page(pdf.Stream("q 16 0 0 8 0 0 cm BI " + kImageDict + " ID " + kImageData + "\nEI Q",
-                           false),
-                PagePdf::XObjects({}));
+       pdf.Page(
+           pdf.Stream("q 16 0 0 8 0 0 cm BI " + kImageDict + " ID " + kImageData + "\nEI Q", false),
+           PagePdf::XObjects({}));
      },
      nullptr, true},
     {"an inline image whose data runs on past its rows",
@@ -216,12 +220,11 @@ const HostileCase kCases[] = {
                 PagePdf::XObjects({}));
      },
      "the page's inline image has no end (no EI)\n"},
-    {"/Rotate 90.0",
-     [](PagePdf &pdf) { pdf.ImagePage(pdf.Stream(kDrawImage, false), "90.0"); }, nullptr, true},
-    {"/Rotate -270.0",
-     [](PagePdf &pdf) { pdf.ImagePage(pdf.Stream(kDrawImage, false), "-270.0"); }, nullptr, true},
-    {"/Rotate 45.0",
-     [](PagePdf &pdf) { pdf.ImagePage(pdf.Stream(kDrawImage, false), "45.0"); },
+    {"/Rotate 90.0", [](PagePdf &pdf) { pdf.ImagePage(pdf.Stream(kDrawImage, false), "90.0"); },
+     nullptr, true},
+    {"/Rotate -270.0", [](PagePdf &pdf) { pdf.ImagePage(pdf.Stream(kDrawImage, false), "-270.0"); },
+     nullptr, true},
+    {"/Rotate 45.0", [](PagePdf &pdf) { pdf.ImagePage(pdf.Stream(kDrawImage, false), "45.0"); },
      "the page's /Rotate of 45.0 is not a quarter turn\n"},
 };
 
@@ -264,7 +267,8 @@ TEST(HostilePdfContent, EachPageIsWalkedWithinItsBudget) {
     if (c.says == nullptr) {
       ASSERT_EQ(run.status, 0) << run.err;
       EXPECT_EQ(run.err, "");
-      EXPECT_EQ(calstool_test::FilesIn(dir.path()), (std::vector<std::string>{"in.pdf", "out.cal"}));
+      EXPECT_EQ(calstool_test::FilesIn(dir.path()),
+                (std::vector<std::string>{"in.pdf", "out.cal"}));
       calstool_test::Run upright =
           calstool_test::RunTool(dir.path(), {"convert", "out.cal", "upright.pbm"});
       ASSERT_EQ(upright.status, 0) << upright.err;

@@ -165,7 +165,8 @@ TEST_P(UrlMisbehaving, EndsWithOneLineInBoundedTimeAndMemoryAndLosesNothing) {
     settings.emplace_back("RUZIVOZ_WININET_MAX_BYTES", GetParam().max_bytes);
   const std::string output = url.substr(url.size() - 4) == ".cal" ? "out.png" : "out.cal";
   test_support::WriteBytes(dir / output, "an output from before");
-  calstool_test::MeasuredRun measured = calstool_test::RunMeasured(dir.path(), settings, {"convert", url, output});
+  calstool_test::MeasuredRun measured =
+      calstool_test::RunMeasured(dir.path(), settings, {"convert", url, output});
   EXPECT_EQ(measured.run.status, 1);
   EXPECT_EQ(measured.run.err,
             "calstool: " + url + ": " + GetParam().words + " (ERR_OPEN, -4515)\n");
@@ -187,8 +188,8 @@ TEST_F(UrlInput, ALargeResourceIsReadInFlatMemory) {
       std::filesystem::copy_options::overwrite_existing);
   constexpr std::uintmax_t kServedBytes = std::uintmax_t(300) << 20;
   std::filesystem::resize_file(served, kServedBytes); // zeros past the coded data
-  calstool_test::MeasuredRun measured =
-      calstool_test::RunMeasured(dir.path(), {}, {"info", "--json", servers->Url("http", "calstool-large.cal")});
+  calstool_test::MeasuredRun measured = calstool_test::RunMeasured(
+      dir.path(), {}, {"info", "--json", servers->Url("http", "calstool-large.cal")});
   std::filesystem::remove(served);
   ASSERT_EQ(measured.run.status, 0) << measured.run.err;
   EXPECT_NE(measured.run.out.find("\"width\": 1200, \"height\": 800"), std::string::npos)

@@ -21,7 +21,8 @@ void PdfContentMeter::ChargeBytes(uint64_t count) {
   bytes_ += count;
   if (bytes_ > budget_.decoded_bytes)
     throw ToolError(subject_, "the page's content is too long to walk (over " +
-                                  SizeText(budget_.decoded_bytes) + " decoded, its forms' included)");
+                                  SizeText(budget_.decoded_bytes) +
+                                  " decoded, its forms' included)");
 }
 
 void PdfContentMeter::ChargeToken() {

@@ -61,9 +61,9 @@ private:
   std::optional<QPDFTokenizer> tokenizer_; // a new one for each stream
   Mode mode_ = Mode::Tokens;
   bool between_tokens_ = true;
-  bool in_gap_ = false;       // in white space or a comment
+  bool in_gap_ = false;         // in white space or a comment
   std::size_t token_bytes_ = 0; // of the token being read
-  int nesting_ = 0;           // of the arrays and dictionaries being read
+  int nesting_ = 0;             // of the arrays and dictionaries being read
   // An inline image: its dictionary's tokens, then its data.
   bool in_image_dictionary_ = false;
   std::string image_dictionary_;

@@ -9,9 +9,15 @@ namespace {
 
 using Names = std::map<std::string, std::string>;
 
-const Names kKeys = {{"/BPC", "/BitsPerComponent"}, {"/CS", "/ColorSpace"}, {"/D", "/Decode"},
-                     {"/DP", "/DecodeParms"},       {"/F", "/Filter"},      {"/H", "/Height"},
-                     {"/IM", "/ImageMask"},         {"/I", "/Interpolate"}, {"/W", "/Width"},
+const Names kKeys = {{"/BPC", "/BitsPerComponent"},
+                     {"/CS", "/ColorSpace"},
+                     {"/D", "/Decode"},
+                     {"/DP", "/DecodeParms"},
+                     {"/F", "/Filter"},
+                     {"/H", "/Height"},
+                     {"/IM", "/ImageMask"},
+                     {"/I", "/Interpolate"},
+                     {"/W", "/Width"},
                      {"/L", "/Length"}};
 const Names kColourSpaces = {
     {"/G", "/DeviceGray"}, {"/RGB", "/DeviceRGB"}, {"/CMYK", "/DeviceCMYK"}, {"/I", "/Indexed"}};

@@ -68,7 +68,7 @@ using Drawing = std::optional<DrawnImage>;
 struct XObjectEntry {
   bool form = false; // else an image
   QPDFObjectHandle object;
-  Matrix matrix = kIdentity;   // a form's
+  Matrix matrix = kIdentity;  // a form's
   QPDFObjectHandle resources; // a form's own, or null
 };
 using XObjectTable = std::map<std::string, XObjectEntry>;
@@ -145,8 +145,7 @@ public:
   Drawing Drawn(QPDF &pdf, InlineImageStreams &streams) {
     if (inline_data_)
       drawn_ = DrawnImage{
-          streams.Make(pdf, inline_dictionary_, resources_, std::move(*inline_data_)),
-          inline_ctm_};
+          streams.Make(pdf, inline_dictionary_, resources_, std::move(*inline_data_)), inline_ctm_};
     inline_data_.reset();
     return drawn_;
   }
@@ -238,8 +237,8 @@ private:
         continue;
       if (drawn || draws.count > 1)
         ThrowMoreThanOne(subject_);
-      drawn = DrawnImage{inner->image,
-                         Then(Then(inner->ctm, draws.entry->matrix), draws.first_ctm)};
+      drawn =
+          DrawnImage{inner->image, Then(Then(inner->ctm, draws.entry->matrix), draws.first_ctm)};
     }
     return drawn;
   }
@@ -251,7 +250,8 @@ private:
     if (walking_.count(draws.key) != 0)
       return std::nullopt;
     if (depth > kMaxFormDepth)
-      throw ToolError(subject_, "the page nests forms deeper than " + std::to_string(kMaxFormDepth));
+      throw ToolError(subject_,
+                      "the page nests forms deeper than " + std::to_string(kMaxFormDepth));
     if (forms_.size() == kMaxFormWalks)
       throw ToolError(subject_, "the page draws more than " + std::to_string(kMaxFormWalks) +
                                     " different forms");
@@ -361,7 +361,8 @@ int QuartersOf(QPDFObjectHandle rotate, const std::string &subject) {
     return 0;
   double turn = std::fmod(degrees, 360);
   if (!std::isfinite(degrees) || std::fmod(turn, 90) != 0)
-    throw ToolError(subject, "the page's /Rotate of " + rotate.unparse() + " is not a quarter turn");
+    throw ToolError(subject,
+                    "the page's /Rotate of " + rotate.unparse() + " is not a quarter turn");
   return (static_cast<int>(turn / 90) + 4) % 4;
 }
 
