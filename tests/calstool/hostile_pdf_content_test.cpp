@@ -178,10 +178,10 @@ const HostileCase kCases[] = {
      "the page's content holds a token of over 4 MiB\n"},
     {"forms 8 deep, each drawing the next 10 times", [](PagePdf &pdf) { FormFan(pdf, 8); },
      nullptr},
-    {"a form of 1 MiB drawn 2000 times",
+    {"a form of 4 MiB drawn 2000 times (8000 MiB if walked each time)",
      [](PagePdf &pdf) {
        QPDFObjectHandle form =
-           pdf.Form(pdf.Stream(DeflatedRepeat(std::string(kMiB, ' '), 1, "0 0 m 16 8 l S"), true),
+           pdf.Form(pdf.Stream(DeflatedRepeat(std::string(kMiB, ' '), 4, "0 0 m 16 8 l S"), true),
                     PagePdf::XObjects({}));
        pdf.Page(pdf.Stream(Repeated("/F Do ", 2000) + kDrawImage, false),
                 PagePdf::XObjects({{"/F", form}, {"/Im0", pdf.Image()}}));
