@@ -39,13 +39,14 @@ const std::string kImageData = std::string("\x0f\x80\x3f\xc1\x7e\x20\x45\x49\x20
 const std::string kImageDict = "/W 16 /H 8 /CS /G /BPC 1";
 const std::string kDrawImage = "q 16 0 0 8 0 0 cm /Im0 Do Q";
 
-// unit, times over, then tail, Flate-coded a piece at a time: a gigabyte
-// of content is never held.
-std::string DeflatedRepeat(const std::string &unit, uint64_t times, const std::string &tail = "") {
+// head, unit times over, then tail, Flate-coded a piece at a time: a
+// gigabyte of content is never held.
+std::string DeflatedRepeat(const std::string &head, const std::string &unit, uint64_t times,
+                           const std::string &tail) {
   std::string coded;
   Pl_String sink("deflated", nullptr, coded);
   Pl_Flate flate("deflate", &sink, Pl_Flate::a_deflate);
-  std::string piece;
+  std::string piece = head;
   for (uint64_t i = 0; i < times; ++i) {
     piece += unit;
     if (piece.size() >= 64 * 1024 || i + 1 == times) {
@@ -152,37 +153,38 @@ void FormFan(PagePdf &pdf, int depth) {
 const HostileCase kCases[] = {
     {"3 million operands before the image",
      [](PagePdf &pdf) {
-       pdf.ImagePage(pdf.Stream(DeflatedRepeat("0 ", 3'000'000, kDrawImage), true));
+       pdf.ImagePage(pdf.Stream(DeflatedRepeat("", "0 ", 3'000'000, kDrawImage), true));
      },
      nullptr},
     {"operands past the budget of tokens",
      [](PagePdf &pdf) {
-       pdf.ImagePage(pdf.Stream(DeflatedRepeat("0 ", 6'000'000, kDrawImage), true));
+       pdf.ImagePage(pdf.Stream(DeflatedRepeat("", "0 ", 6'000'000, kDrawImage), true));
      },
      "the page's content is too long to walk (over 10000000 operators, operands and runs of "
      "white space)\n"},
     {"255 MiB of white space before the image",
      [](PagePdf &pdf) {
-       pdf.ImagePage(pdf.Stream(DeflatedRepeat(std::string(kMiB, ' '), 255, kDrawImage), true));
+       pdf.ImagePage(pdf.Stream(DeflatedRepeat("", std::string(kMiB, ' '), 255, kDrawImage), true));
      },
      nullptr},
     {"1 GiB of white space",
      [](PagePdf &pdf) {
-       pdf.ImagePage(pdf.Stream(DeflatedRepeat(std::string(kMiB, '\n'), 1024, kDrawImage), true));
+       pdf.ImagePage(
+           pdf.Stream(DeflatedRepeat("", std::string(kMiB, '\n'), 1024, kDrawImage), true));
      },
      "the page's content is too long to walk (over 256 MiB decoded, its forms' included)\n"},
     {"a string of 5 MiB",
      [](PagePdf &pdf) {
-       pdf.ImagePage(pdf.Stream(DeflatedRepeat("(", 1, std::string(5 * kMiB, 'a') + ") Tj"), true));
+       pdf.ImagePage(pdf.Stream(DeflatedRepeat("(", std::string(kMiB, 'a'), 5, ") Tj"), true));
      },
      "the page's content holds a token of over 4 MiB\n"},
     {"forms 8 deep, each drawing the next 10 times", [](PagePdf &pdf) { FormFan(pdf, 8); },
      nullptr},
     {"a form of 4 MiB drawn 2000 times (8000 MiB if walked each time)",
      [](PagePdf &pdf) {
-       QPDFObjectHandle form =
-           pdf.Form(pdf.Stream(DeflatedRepeat(std::string(kMiB, ' '), 4, "0 0 m 16 8 l S"), true),
-                    PagePdf::XObjects({}));
+       QPDFObjectHandle form = pdf.Form(
+           pdf.Stream(DeflatedRepeat("", std::string(kMiB, ' '), 4, "0 0 m 16 8 l S"), true),
+           PagePdf::XObjects({}));
        pdf.Page(pdf.Stream(Repeated("/F Do ", 2000) + kDrawImage, false),
                 PagePdf::XObjects({{"/F", form}, {"/Im0", pdf.Image()}}));
      },
@@ -220,6 +222,14 @@ const HostileCase kCases[] = {
                 PagePdf::XObjects({}));
      },
      "the page's inline image has no end (no EI)\n"},
+    {"content in four streams, one ending in an operand and one in a comment (which viewers read "
+     "on into the next)",
+     [](PagePdf &pdf) {
+       pdf.ImagePage(QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
+           pdf.Stream("q 16 0 0 8 0 0", false), pdf.Stream("cm % the stream ends", false),
+           pdf.Stream("/Im0 Do Q", false), pdf.Stream("\n/Im0 Do", false)}));
+     },
+     nullptr, true},
     {"/Rotate 90.0", [](PagePdf &pdf) { pdf.ImagePage(pdf.Stream(kDrawImage, false), "90.0"); },
      nullptr, true},
     {"/Rotate -270.0", [](PagePdf &pdf) { pdf.ImagePage(pdf.Stream(kDrawImage, false), "-270.0"); },
@@ -285,6 +295,36 @@ TEST(HostilePdfContent, EachPageIsWalkedWithinItsBudget) {
       EXPECT_EQ(calstool_test::FilesIn(dir.path()), std::vector<std::string>{"in.pdf"});
     }
   }
+}
+
+// Each page's inline image is a stream of the PDF while the page is read:
+// pages of 60 MiB images, read one after the other, are not all kept.
+TEST(HostilePdfContent, InlineImagesAreNotKeptFromPageToPage) {
+  TempDir dir;
+  {
+    PagePdf pdf;
+    const std::string image =
+        DeflatedRepeat("q 16 0 0 8 0 0 cm BI /W 8192 /H 61440 /CS /G /BPC 1 ID ",
+                       std::string(kMiB, '\xff'), 60, "\nEI Q");
+    for (int page = 0; page < 6; ++page)
+      pdf.Page(pdf.Stream(image, true), PagePdf::XObjects({}));
+    pdf.Write(dir / "in.pdf");
+  }
+#ifdef _WIN32
+  calstool_test::MeasuredRun measured;
+  measured.run = calstool_test::RunTool(
+      dir.path(), {"convert", "--to=cal", "--out-dir=out", "-j", "1", "--quiet", "in.pdf"});
+#else
+  calstool_test::MeasuredRun measured = calstool_test::RunMeasured(
+      dir.path(), {}, {"convert", "--to=cal", "--out-dir=out", "-j", "1", "--quiet", "in.pdf"});
+#endif
+  ASSERT_EQ(measured.run.status, 0) << measured.run.err;
+  EXPECT_EQ(calstool_test::FilesIn(dir / "out"),
+            (std::vector<std::string>{"in-001.cal", "in-002.cal", "in-003.cal", "in-004.cal",
+                                      "in-005.cal", "in-006.cal"}));
+#ifdef CALSTOOL_PEAK_CHECKED
+  EXPECT_LT(measured.peak_kib, kPeakLimitKib);
+#endif
 }
 
 } // namespace

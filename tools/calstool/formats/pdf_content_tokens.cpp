@@ -39,12 +39,7 @@ bool HasFilters(QPDFObjectHandle stream) {
 PdfContentTokens::PdfContentTokens(Sink &sink, PdfContentMeter &meter, std::string subject)
     : Pipeline("content tokens", nullptr), sink_(sink), meter_(meter),
       subject_(std::move(subject)) {
-  NewTokenizer();
-}
-
-void PdfContentTokens::NewTokenizer() {
-  tokenizer_.emplace();
-  tokenizer_->allowEOF();
+  tokenizer_.allowEOF();
 }
 
 void PdfContentTokens::Fail(const std::string &problem) const {
@@ -53,6 +48,8 @@ void PdfContentTokens::Fail(const std::string &problem) const {
 
 void PdfContentTokens::Read(QPDFObjectHandle stream) {
   meter_.ChargeToken(); // an empty stream is not free
+  if (streams_read_++ > 0)
+    Take(' ');
   try {
     bool decodable = false;
     stream.pipeStreamData(nullptr, &decodable, 0, kContentDecoding, true);
@@ -67,7 +64,6 @@ void PdfContentTokens::Read(QPDFObjectHandle stream) {
   }
   if (failure_)
     std::rethrow_exception(failure_);
-  EndStream();
 }
 
 void PdfContentTokens::write(const unsigned char *data, std::size_t length) {
@@ -112,11 +108,11 @@ void PdfContentTokens::Take(char c) {
   if (++token_bytes_ > kMaxTokenBytes)
     Fail("the page's content holds a token of over " + std::to_string(kMaxTokenBytes >> 20) +
          " MiB");
-  tokenizer_->presentCharacter(c);
+  tokenizer_.presentCharacter(c);
   QPDFTokenizer::Token token;
   bool unread = false;
   char next = 0;
-  if (!tokenizer_->getToken(token, unread, next))
+  if (!tokenizer_.getToken(token, unread, next))
     return;
   between_tokens_ = true;
   Handle(token);
@@ -223,9 +219,7 @@ void PdfContentTokens::EndImage(std::size_t size) {
   sink_.InlineImage(image_expanded_, std::move(data));
 }
 
-// The last token ends with the stream; the next stream (of a page's
-// content array) begins afresh.
-void PdfContentTokens::EndStream() {
+void PdfContentTokens::End() {
   if (mode_ == Mode::ImageData) {
     std::size_t size = image_data_.size();
     if (image_bytes_ == 0 && size >= 2 && image_data_.compare(size - 2, 2, "EI") == 0 &&
@@ -236,20 +230,13 @@ void PdfContentTokens::EndStream() {
     }
   }
   if (mode_ == Mode::Tokens && !between_tokens_) {
-    tokenizer_->presentEOF();
+    tokenizer_.presentEOF();
     QPDFTokenizer::Token token;
     bool unread = false;
     char next = 0;
-    if (tokenizer_->getToken(token, unread, next))
+    if (tokenizer_.getToken(token, unread, next))
       Handle(token);
   }
-  NewTokenizer();
-  mode_ = Mode::Tokens;
-  between_tokens_ = true;
-  in_gap_ = false;
-  nesting_ = 0;
-  in_image_dictionary_ = false;
-  expect_ei_ = false;
 }
 
 } // namespace calstool

@@ -13,7 +13,6 @@
 
 #include <cstdint>
 #include <exception>
-#include <optional>
 #include <string>
 
 namespace calstool {
@@ -37,8 +36,12 @@ public:
   // Tokenises the stream's decoded content; throws ToolError about the
   // subject when a bound is reached or the content cannot be decoded. A
   // stream whose data is damaged gives what could be decoded, as viewers
-  // show it.
+  // show it. The streams of one content (a page's array of them) are read
+  // one after the other, with a space between them as viewers join them
+  // (a comment goes on into the next stream).
   void Read(QPDFObjectHandle stream);
+  // Ends the content: its last token, or its inline image.
+  void End();
 
   void write(const unsigned char *data, std::size_t length) override;
   void finish() override {}
@@ -51,14 +54,14 @@ private:
   void BeginImage(char after_id);
   void TakeImageByte(char c);
   void EndImage(std::size_t size);
-  void EndStream();
-  void NewTokenizer();
+
   [[noreturn]] void Fail(const std::string &problem) const;
 
   Sink &sink_;
   PdfContentMeter &meter_;
   std::string subject_;
-  std::optional<QPDFTokenizer> tokenizer_; // a new one for each stream
+  QPDFTokenizer tokenizer_;
+  int streams_read_ = 0;
   Mode mode_ = Mode::Tokens;
   bool between_tokens_ = true;
   bool in_gap_ = false;         // in white space or a comment

@@ -230,6 +230,7 @@ private:
     for (const QPDFObjectHandle &stream : streams)
       if (QPDFObjectHandle(stream).isStream())
         tokens.Read(stream);
+    tokens.End();
     Drawing drawn = walker.Drawn(*page_.getObjectHandle().getOwningQPDF(), inline_images_);
     for (const FormDraws &draws : walker.forms()) {
       Drawing inner = DrawForm(draws, depth + 1);
