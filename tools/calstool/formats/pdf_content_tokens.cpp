@@ -4,7 +4,7 @@
 #include "formats/pdf_errors.h"
 #include "formats/pdf_inline_image.h"
 
-#include <cstring>
+#include <string_view>
 
 namespace calstool {
 
@@ -26,8 +26,13 @@ struct StopTokens : std::runtime_error {
   StopTokens() : std::runtime_error("content walk stopped") {}
 };
 
-bool IsSpace(char c) { return std::strchr(" \t\r\n\f", c) != nullptr || c == '\0'; }
-bool IsDelimiter(char c) { return c != '\0' && std::strchr("()<>[]{}/%", c) != nullptr; }
+// PDF's white space (NUL among it) and delimiters.
+bool IsSpace(char c) {
+  return std::string_view(" \t\r\n\f\0", 6).find(c) != std::string_view::npos;
+}
+bool IsDelimiter(char c) {
+  return std::string_view("()<>[]{}/%").find(c) != std::string_view::npos;
+}
 
 bool HasFilters(QPDFObjectHandle stream) {
   QPDFObjectHandle filter = stream.getDict().getKey("/Filter");
