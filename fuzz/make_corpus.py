@@ -138,17 +138,9 @@ def calstool_seeds(rng, data):
         write("calstool", "seed-" + name, payload)
 
 
-def one_image_pdf(image_dict, data):
-    """A PDF of one page that draws one image XObject of this dictionary
-    (without /Type, /Subtype and /Length) and these coded bytes."""
-    content = b"q 72 0 0 72 0 0 cm /Im0 Do Q"
-    objects = [b"<< /Type /Catalog /Pages 2 0 R >>",
-               b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] "
-               b"/Resources << /XObject << /Im0 4 0 R >> >> /Contents 5 0 R >>",
-               b"<< /Type /XObject /Subtype /Image " + image_dict + b" /Length %d >>\nstream\n"
-               % len(data) + data + b"\nendstream",
-               b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream"]
+def pdf(objects):
+    """A PDF of these objects (numbered from 1, the first the catalog), its
+    cross-reference table at the end."""
     out = b"%PDF-1.4\n"
     offsets = []
     for number, body in enumerate(objects, 1):
@@ -157,8 +149,70 @@ def one_image_pdf(image_dict, data):
     xref = len(out)
     out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
     out += b"".join(b"%010d 00000 n \n" % offset for offset in offsets)
-    return out + b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (
-        len(objects) + 1, xref)
+    return out + (b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n"
+                  % (len(objects) + 1, xref))
+
+
+def pdf_stream(data, extra=b"", deflated=False):
+    if deflated:
+        data = zlib.compress(data, 9)
+        extra += b" /Filter /FlateDecode"
+    return b"<< /Length %d%s >>\nstream\n" % (len(data), extra) + data + b"\nendstream"
+
+
+PDF_IMAGE = bytes([0x0f, 0x80, 0x3f, 0xc1, 0x7e, 0x20, 0x45, 0x49,
+                   0x20, 0x03, 0xf0, 0x0f, 0x81, 0x18, 0xff, 0x01])
+PDF_DRAW = b"q 16 0 0 8 0 0 cm /Im0 Do Q"
+
+
+def pdf_page(content, xobjects=b"/Im0 4 0 R", more=(), rotate=b"0", deflated=True):
+    """Catalog, pages, a 16 x 8 point page of this content, the image (4 0 R),
+    then more objects from 5 0 R on."""
+    image = pdf_stream(PDF_IMAGE, b" /Type /XObject /Subtype /Image /Width 16 /Height 8"
+                       b" /ColorSpace /DeviceGray /BitsPerComponent 1")
+    page = (b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 16 8] /Rotate " + rotate +
+            b" /Resources << /XObject << " + xobjects + b" >> >> /Contents 3 0 R >>")
+    return pdf([b"<< /Type /Catalog /Pages 2 0 R >>",
+                b"<< /Type /Pages /Kids [%d 0 R] /Count 1 >>" % (5 + len(more)),
+                pdf_stream(content, deflated=deflated), image, *more, page])
+
+
+def pdf_form(content, xobjects, deflated=False):
+    return pdf_stream(content, b" /Type /XObject /Subtype /Form /BBox [0 0 16 8]"
+                      b" /Resources << /XObject << " + xobjects + b" >> >>", deflated)
+
+
+# The PDF target's seeds of hostile content: floods of operands and of white
+# space, forms drawn within forms ten times over and one form drawn 2000
+# times, an unfiltered inline image, and a /Rotate that is a real number.
+def pdf_content_seeds():
+    write("pdf", "seed-pdf-operand-flood.pdf", pdf_page(b"0 " * 30000 + PDF_DRAW))
+    write("pdf", "seed-pdf-space-flood.pdf", pdf_page(b" " * (2 << 20) + PDF_DRAW))
+    fan = [pdf_form(b"0 0 m 16 8 l S", b"")]
+    for level in range(1, 6):
+        fan.append(pdf_form(b"/F Do " * 10, b"/F %d 0 R" % (4 + level)))
+    write("pdf", "seed-pdf-form-fan.pdf",
+          pdf_page(b"/F Do " * 10 + PDF_DRAW, b"/Im0 4 0 R /F 10 0 R", fan))
+    write("pdf", "seed-pdf-form-repeat.pdf",
+          pdf_page(b"/F Do " * 2000 + PDF_DRAW, b"/Im0 4 0 R /F 5 0 R",
+                   [pdf_form(b" " * 65536 + b"0 0 m 16 8 l S", b"", deflated=True)]))
+    write("pdf", "seed-pdf-inline-unfiltered.pdf",
+          pdf_page(b"q 16 0 0 8 0 0 cm BI /W 16 /H 8 /CS /G /BPC 1 ID " + PDF_IMAGE + b"\nEI Q",
+                   b"", deflated=False))
+    write("pdf", "seed-pdf-rotate-real.pdf", pdf_page(PDF_DRAW, rotate=b"90.0", deflated=False))
+
+
+def one_image_pdf(image_dict, data):
+    """A PDF of one page that draws one image XObject of this dictionary
+    (without /Type, /Subtype and /Length) and these coded bytes."""
+    content = b"q 72 0 0 72 0 0 cm /Im0 Do Q"
+    return pdf([b"<< /Type /Catalog /Pages 2 0 R >>",
+                b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] "
+                b"/Resources << /XObject << /Im0 4 0 R >> >> /Contents 5 0 R >>",
+                b"<< /Type /XObject /Subtype /Image " + image_dict + b" /Length %d >>\nstream\n"
+                % len(data) + data + b"\nendstream",
+                b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream"])
 
 
 def jpeg_segment(marker, body):
@@ -243,6 +297,7 @@ def main():
 
     calstool_seeds(rng, data)
     pdf_seeds()
+    pdf_content_seeds()
 
 
 if __name__ == "__main__":

@@ -6,11 +6,14 @@
 // Whatever the bytes, a conversion either succeeds or throws ToolError
 // (never another exception, nor a crash or a sanitizer's report); a failed
 // conversion or page leaves no output in memory, and every CALS page that
-// was written decodes again. A small pixel cap keeps each run fast.
+// was written decodes again. A small pixel cap and a small content budget
+// for each page's walk keep each run fast and its memory low.
 //
 // The seeds in fuzz/corpus/pdf are PDFs of one small drawing as calstool,
 // tiff2pdf, img2pdf (bilevel and grey), GDAL (a Flate image) and qpdf (in
-// object streams) wrote them.
+// object streams) wrote them, and pages of hostile content that
+// fuzz/make_corpus.py writes: floods of operands and of white space, fans
+// of forms, an unfiltered inline image and a real /Rotate.
 #include "commands/command_line.h"
 #include "conversions/convert_file.h"
 #include "conversions/pdf_to_cals.h"
@@ -26,6 +29,8 @@
 namespace {
 
 constexpr uint64_t kMaxPixels = 1 << 20;
+constexpr uint64_t kContentBytes = 1 << 20;
+constexpr uint64_t kContentTokens = 100'000;
 constexpr const char *kInput = "mem:in.pdf";
 constexpr const char *kWritten = "mem:out.cal";
 constexpr const char *kPages = "mem:page";
@@ -40,6 +45,8 @@ calstool::CommandLine Line() {
   calstool::CommandLine line;
   line.command = calstool::CommandLine::Command::Convert;
   line.max_pixels = kMaxPixels;
+  line.pdf_content.decoded_bytes = kContentBytes;
+  line.pdf_content.tokens = kContentTokens;
   return line;
 }
 

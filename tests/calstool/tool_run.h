@@ -11,10 +11,13 @@
 #include "wine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace calstool_test {
@@ -180,6 +183,37 @@ inline Run RunTool(const std::filesystem::path &dir, const std::vector<std::stri
     command += " " + Quote(argument);
   return RunShell(dir, command);
 #endif
+}
+
+// A run of calstool with these environment settings, its peak memory as
+// GNU time measures it and how long it took.
+struct MeasuredRun {
+  Run run;
+  long peak_kib = -1;
+  std::chrono::steady_clock::duration took{};
+};
+
+inline MeasuredRun RunMeasured(const std::filesystem::path &dir,
+                               const std::vector<std::pair<std::string, std::string>> &settings,
+                               const std::vector<std::string> &arguments) {
+  const std::filesystem::path peak = dir / ".peak";
+  std::string command = "env";
+  for (const auto &setting : settings)
+    command += " " + Quote(setting.first + "=" + setting.second);
+  command += " /usr/bin/time -o " + Quote(peak.string()) + " -f %M " + Quote(CALSTOOL_PATH);
+  for (const std::string &argument : arguments)
+    command += " " + Quote(argument);
+  MeasuredRun measured;
+  auto start = std::chrono::steady_clock::now();
+  measured.run = RunShell(dir, command);
+  measured.took = std::chrono::steady_clock::now() - start;
+  // The last line: time puts a line about a failed status before it.
+  std::ifstream lines(peak);
+  for (std::string line; std::getline(lines, line);)
+    measured.peak_kib = std::atol(line.c_str());
+  lines.close();
+  std::filesystem::remove(peak);
+  return measured;
 }
 #endif // CALSTOOL_PATH
 

@@ -21,38 +21,6 @@ using calstool_test::RunTool;
 
 constexpr long kPeakLimitKib = 64 * 1024;
 
-// A run of calstool with these environment settings, its peak memory as
-// GNU time measures it and how long it took.
-struct MeasuredRun {
-  calstool_test::Run run;
-  long peak_kib = -1;
-  std::chrono::steady_clock::duration took{};
-};
-
-MeasuredRun RunMeasured(const std::filesystem::path &dir,
-                        const std::vector<std::pair<std::string, std::string>> &settings,
-                        const std::vector<std::string> &arguments) {
-  const std::filesystem::path peak = dir / ".peak";
-  std::string command = "env";
-  for (const auto &setting : settings)
-    command += " " + calstool_test::Quote(setting.first + "=" + setting.second);
-  command += " /usr/bin/time -o " + calstool_test::Quote(peak.string()) + " -f %M " +
-             calstool_test::Quote(CALSTOOL_PATH);
-  for (const std::string &argument : arguments)
-    command += " " + calstool_test::Quote(argument);
-  MeasuredRun measured;
-  auto start = std::chrono::steady_clock::now();
-  measured.run = calstool_test::RunShell(dir, command);
-  measured.took = std::chrono::steady_clock::now() - start;
-  // The last line: time puts a line about a failed status before it.
-  std::ifstream lines(peak);
-  for (std::string line; std::getline(lines, line);)
-    measured.peak_kib = std::atol(line.c_str());
-  lines.close();
-  std::filesystem::remove(peak);
-  return measured;
-}
-
 class UrlInput : public testing::Test {
 protected:
   void SetUp() override {
@@ -197,7 +165,8 @@ TEST_P(UrlMisbehaving, EndsWithOneLineInBoundedTimeAndMemoryAndLosesNothing) {
     settings.emplace_back("RUZIVOZ_WININET_MAX_BYTES", GetParam().max_bytes);
   const std::string output = url.substr(url.size() - 4) == ".cal" ? "out.png" : "out.cal";
   test_support::WriteBytes(dir / output, "an output from before");
-  MeasuredRun measured = RunMeasured(dir.path(), settings, {"convert", url, output});
+  calstool_test::MeasuredRun measured =
+      calstool_test::RunMeasured(dir.path(), settings, {"convert", url, output});
   EXPECT_EQ(measured.run.status, 1);
   EXPECT_EQ(measured.run.err,
             "calstool: " + url + ": " + GetParam().words + " (ERR_OPEN, -4515)\n");
@@ -219,8 +188,8 @@ TEST_F(UrlInput, ALargeResourceIsReadInFlatMemory) {
       std::filesystem::copy_options::overwrite_existing);
   constexpr std::uintmax_t kServedBytes = std::uintmax_t(300) << 20;
   std::filesystem::resize_file(served, kServedBytes); // zeros past the coded data
-  MeasuredRun measured =
-      RunMeasured(dir.path(), {}, {"info", "--json", servers->Url("http", "calstool-large.cal")});
+  calstool_test::MeasuredRun measured = calstool_test::RunMeasured(
+      dir.path(), {}, {"info", "--json", servers->Url("http", "calstool-large.cal")});
   std::filesystem::remove(served);
   ASSERT_EQ(measured.run.status, 0) << measured.run.err;
   EXPECT_NE(measured.run.out.find("\"width\": 1200, \"height\": 800"), std::string::npos)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cals/header_layout.h"
+#include "formats/pdf_content_budget.h"
 #include "io/names.h"
 #include "raster/pixel_limit.h"
 
@@ -26,6 +27,7 @@ struct CommandLine {
   std::optional<int> dpi;    // convert --dpi
   std::optional<int> rotate; // convert --rotate
   uint64_t max_pixels = kDefaultMaxPixels; // convert --max-pixels
+  PdfContentBudget pdf_content;            // convert from PDF: each page's walk
   // info, convert and check --orientation-rule: the one rule for every
   // CALS input; none to detect it per file.
   std::optional<OrientationRule> orientation_rule;

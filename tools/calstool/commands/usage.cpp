@@ -141,7 +141,12 @@ must be a CALS file.
                  A PDF that calstool wrote gives each page its header
                  records back as they were (those that describe the page
                  only while they still fit it); any other PDF gets
-                 calstool's own header.
+                 calstool's own header. Each page's content, with every form it draws, is read
+                 within a budget of 256 MiB decoded and 10000000 tokens
+                 (operators, operands and the white space between them);
+                 a page that needs more is refused. An inline image is read
+                 as any other; a /Rotate must be a multiple of 90 (90.0
+                 counts).
 
 A CALS page whose header gives a size or turn that the driver reads
 otherwise than its text says (such as "rpelcnt: 0x40,0x30", which it reads

@@ -67,7 +67,7 @@ void EncodeRows(PdfImageRows &image, bool mirrored, int turn, G4Encoder &encoder
 // when there are any, are the header records the page had as a CALS file.
 void WritePage(const Driver &driver, const CommandLine &line, PdfDocument &document, int number,
                const std::vector<std::string> &records, const std::string &out) {
-  PdfPageImage placed = FindPageImage(document.page(number), document.name());
+  PdfPageImage placed = FindPageImage(document.page(number), line.pdf_content, document.name());
   PdfImageRows image(placed.image, line.max_pixels, document.name());
   int rotation = line.rotate.value_or(placed.layout.turn);
   int turn = (placed.layout.turn - rotation + 360) % 360;

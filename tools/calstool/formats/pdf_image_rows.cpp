@@ -346,6 +346,8 @@ void PdfImageRows::ReadDecodedRows(const RowSink &sink) {
   // with a failure when the decoding is stopped after the last row.
   try {
     image_.pipeStreamData(&rows, nullptr, 0, qpdf_dl_all, true);
+  } catch (const StopDecoding &) {
+    // Data held in memory (an inline image's) lets the stop through.
   } catch (...) {
     ThrowAsPdfError(subject_);
   }
