@@ -70,10 +70,10 @@ private:
   uint64_t BitsTaken() const;
   bool AtEndOfBlock();
   bool OnlyZerosHeld(uint64_t data_end);
-  uint32_t Peek(CodedBits::Window &window, int count);
-  uint32_t ReadRun(CodedBits::Window &window, bool black, uint32_t room);
+  void MakeRoom();
+  uint32_t Peek(int count);
   [[noreturn]] void Damaged(const char *reason) const;
-  [[noreturn]] void BadCode(CodedBits::Window &window, int lookup_bits);
+  [[noreturn]] void BadCode(int64_t held, int lookup_bits) const;
 
   CodedBits bits_;
   CodedBits::Window window_;
@@ -82,7 +82,8 @@ private:
   std::string subject_;
   // The changing elements of a row, left to right: even entries start a
   // black run, odd ones a white run. Each ends with the width three times,
-  // so that the search for b1 and b2 always ends inside the row.
+  // so that the search for b1 and b2 always ends inside the row. Both are
+  // as long as the most a row can hold (MakeRoom).
   std::vector<uint32_t> reference_;
   std::vector<uint32_t> coding_;
   uint32_t next_row_ = 0;
