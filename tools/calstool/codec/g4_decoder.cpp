@@ -190,10 +190,10 @@ void G4Decoder::MakeRoom() {
 //
 // a0 is where the coding stands, -1 (before the first pixel) at the start;
 // colour is that of the pixels from a0 on. b1 is the first changing element
-// of the row above right of a0 that starts a run of the other colour: with
-// first the index of the first element right of a0, it is that one or the
-// next, by the parity of first. Every mode moves a0 right, so first only
-// moves forward.
+// of the row above right of a0 that starts a run of the other colour: its
+// index has the parity of colour. b is kept at or before it, with that
+// parity, and steps by two to reach it: after a vertical code it moves one
+// on (one back when a1 is left of b1), after a pass two on.
 //
 // The window stays in locals, topped up in line; only a read of the input
 // leaves the loop, and then the rows may have grown (MakeRoom).
@@ -203,7 +203,7 @@ void G4Decoder::DecodeRow() {
   int64_t a0 = -1;
   std::size_t colour = 0; // 0 white, 1 black
   std::size_t count = 0;  // changing elements found so far
-  std::size_t first = 0;
+  std::size_t b = 0;
   const uint32_t *above = reference_.data();
   uint32_t *found = coding_.data();
   CodedBits::Window window = window_;
@@ -241,10 +241,9 @@ void G4Decoder::DecodeRow() {
   while (a0 < width) {
     if (window.held < kEndOfLineBits)
       top_up();
-    while (above[first] <= a0)
-      ++first;
-    const std::size_t b1_index = first + ((first & 1) ^ colour);
-    const int64_t b1 = above[b1_index];
+    while (above[b] <= a0)
+      b += 2;
+    const int64_t b1 = above[b];
     // V0 (1), VR1 (011) and VL1 (010), the commonest codes by far, without
     // a lookup. V0 puts a1 on b1, which is right of a0 and at most the
     // width. A change at the row's end is stored too, past the count: there
@@ -261,6 +260,7 @@ void G4Decoder::DecodeRow() {
       } else if (!window.Skip(1)) {
         Damaged(kDataEnds);
       }
+      b = a1 < b1 && b > 0 ? b - 1 : b + 1;
       found[count] = static_cast<uint32_t>(a1);
       count += a1 < width ? 1 : 0;
       a0 = a1;
@@ -274,6 +274,7 @@ void G4Decoder::DecodeRow() {
       const int64_t a1 = b1 + mode.offset;
       if (a1 > width || a1 <= a0)
         Damaged(a1 > width ? kPastRowEnd : kOutOfOrder);
+      b = a1 < b1 && b > 0 ? b - 1 : b + 1;
       found[count] = static_cast<uint32_t>(a1);
       count += a1 < width ? 1 : 0;
       a0 = a1;
@@ -297,10 +298,11 @@ void G4Decoder::DecodeRow() {
       if (!window.Skip(mode.bits))
         Damaged(kDataEnds);
       // b2 < a1, and a1 is at most the width: a pass never ends the row.
-      const int64_t b2 = above[b1_index + 1];
+      const int64_t b2 = above[b + 1];
       if (b2 >= width)
         Damaged(kPastRowEnd);
       a0 = b2;
+      b += 2;
     } else if (mode.mode == G4Mode::Extension) {
       Damaged(kUncompressed);
     } else {
