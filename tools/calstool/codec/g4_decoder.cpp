@@ -225,7 +225,7 @@ void G4Decoder::DecodeRow() {
     for (;;) {
       if (window.held < kBlackLookupBits)
         top_up();
-      const G4RunCode code = black ? kBlackRunCodes[window.Peek(kBlackLookupBits)]
+      const G4RunCode &code = black ? kBlackRunCodes[window.Peek(kBlackLookupBits)]
                                    : kWhiteRunCodes[window.Peek(kWhiteLookupBits)];
       if (code.kind == G4RunKind::Invalid || code.kind == G4RunKind::EndOfLine)
         BadCode(window.held, black ? kBlackLookupBits : kWhiteLookupBits);
@@ -267,7 +267,7 @@ void G4Decoder::DecodeRow() {
       colour ^= 1;
       continue;
     }
-    const G4ModeCode mode = kModeCodes[window.Peek(kModeLookupBits)];
+    const G4ModeCode &mode = kModeCodes[window.Peek(kModeLookupBits)];
     if (mode.mode == G4Mode::Vertical) {
       if (!window.Skip(mode.bits))
         Damaged(kDataEnds);
