@@ -22,6 +22,8 @@ constexpr const char *kUncompressed = "an uncompressed-mode code";
 // for a change at the row's end, stored but not counted.
 constexpr std::size_t kSentinels = 3;
 constexpr std::size_t kSpare = kSentinels + 1;
+// The most changing elements that the bits of one window can add.
+constexpr std::size_t kPerWindow = 64;
 
 // Sets the pixels from .. to - 1 of a row to black.
 void FillBlack(uint8_t *row, uint32_t from, uint32_t to) {
@@ -52,7 +54,6 @@ G4Decoder::G4Decoder(CodedInput input, uint32_t width, uint32_t height, std::str
     throw ToolError(subject_, "the page holds no coded data");
   // The row above the first is white: no changing elements.
   reference_.assign(kSpare, width_);
-  coding_.resize(kSpare);
 }
 
 void G4Decoder::SkipRow() {
@@ -173,16 +174,15 @@ void G4Decoder::BadCode(int64_t held, int lookup_bits) const {
   Damaged(held < lookup_bits ? kDataEnds : kInvalidCode);
 }
 
-// Room in both rows of changing elements for as many as a row can hold
-// with the data read so far: no more than its width, and each takes at
-// least a bit of the data. So the decoding loop needs no room check, and
-// memory follows the data, whatever width a header claims.
-void G4Decoder::MakeRoom() {
-  const std::size_t most = std::min<uint64_t>(width_, bits_.bytes_read() * 8);
-  if (most + kSpare <= coding_.size())
-    return;
-  coding_.resize(most + kSpare);
-  reference_.resize(most + kSpare);
+// Room in coding_ for count changing elements and for as many more as the
+// bits of one window can add (each takes at least a bit), but no more than
+// a row can hold: its width. It grows by doubling, so memory follows the
+// rows' needs, whatever width a header claims.
+void G4Decoder::MakeRoom(std::size_t count) {
+  const std::size_t most = std::size_t{width_} + kSpare;
+  const std::size_t need = std::min(count + kPerWindow + kSpare, most);
+  if (need > coding_.size())
+    coding_.resize(std::max(need, std::min(coding_.size() * 2, most)));
 }
 
 // Decodes the next row into coding_, from the changing elements of the row
@@ -195,10 +195,11 @@ void G4Decoder::MakeRoom() {
 // parity, and steps by two to reach it: after a vertical code it moves one
 // on (one back when a1 is left of b1), after a pass two on.
 //
-// The window stays in locals, topped up in line; only a read of the input
-// leaves the loop, and then the rows may have grown (MakeRoom).
+// The window stays in locals, topped up in line. Room for the changing
+// elements is made when the window is topped up, for all that its bits can
+// add, so that no code checks it.
 void G4Decoder::DecodeRow() {
-  MakeRoom();
+  MakeRoom(0);
   const int64_t width = width_;
   int64_t a0 = -1;
   std::size_t colour = 0; // 0 white, 1 black
@@ -208,14 +209,11 @@ void G4Decoder::DecodeRow() {
   uint32_t *found = coding_.data();
   CodedBits::Window window = window_;
   auto top_up = [&] {
-    if (bits_.HoldsWord()) {
-      window = bits_.TakeWord(window);
-      return;
+    window = bits_.HoldsWord() ? bits_.TakeWord(window) : bits_.Fill(window);
+    if (count + kPerWindow + kSpare > coding_.size()) {
+      MakeRoom(count);
+      found = coding_.data();
     }
-    window = bits_.Fill(window);
-    MakeRoom();
-    above = reference_.data();
-    found = coding_.data();
   };
   // A run of one colour: make-up codes, then a terminating code. room is
   // the most pixels the run may cover. In line, so that the window and the

@@ -70,7 +70,7 @@ private:
   uint64_t BitsTaken() const;
   bool AtEndOfBlock();
   bool OnlyZerosHeld(uint64_t data_end);
-  void MakeRoom();
+  void MakeRoom(std::size_t count);
   uint32_t Peek(int count);
   [[noreturn]] void Damaged(const char *reason) const;
   [[noreturn]] void BadCode(int64_t held, int lookup_bits) const;
@@ -82,8 +82,7 @@ private:
   std::string subject_;
   // The changing elements of a row, left to right: even entries start a
   // black run, odd ones a white run. Each ends with the width three times,
-  // so that the search for b1 and b2 always ends inside the row. Both are
-  // as long as the most a row can hold (MakeRoom).
+  // so that the search for b1 and b2 always ends inside the row.
   std::vector<uint32_t> reference_;
   std::vector<uint32_t> coding_;
   uint32_t next_row_ = 0;
