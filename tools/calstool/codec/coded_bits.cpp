@@ -1,6 +1,7 @@
 #include "codec/coded_bits.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace calstool {
@@ -26,7 +27,6 @@ CodedBits::Window CodedBits::Fill(Window window) {
         break;
       }
       end_ += got;
-      read_bytes_ += got;
     }
     if (end_ >= 8)
       return TakeWord(window);
@@ -50,7 +50,6 @@ uint64_t CodedBits::Drain(bool &all_zero) {
     if (input_done_)
       return count;
     end_ = std::min(read_(buffer_.data(), buffer_.size()), buffer_.size());
-    read_bytes_ += end_;
     if (end_ == 0)
       input_done_ = true;
   }

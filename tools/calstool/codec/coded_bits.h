@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -69,8 +68,6 @@ public:
   // The bytes of the data that have gone into windows so far: with a
   // window's held bits, where in the data the decoding stands.
   uint64_t bytes_taken() const { return taken_; }
-  // The bytes read from the input so far, taken or not.
-  uint64_t bytes_read() const { return read_bytes_; }
   // Reads the rest of the data past what the windows took; returns how many
   // bytes it held, and sets all_zero to false when one of them is not 0.
   uint64_t Drain(bool &all_zero);
@@ -84,7 +81,6 @@ private:
   std::size_t end_ = 0;
   bool input_done_ = false;
   uint64_t taken_ = 0;
-  uint64_t read_bytes_ = 0;
 };
 
 } // namespace calstool
