@@ -191,8 +191,8 @@ void G4Decoder::MakeRoom(std::size_t count) {
 // a0 is where the coding stands, -1 (before the first pixel) at the start;
 // colour is that of the pixels from a0 on. b1 is the first changing element
 // of the row above right of a0 that starts a run of the other colour: its
-// index has the parity of colour. b is kept at or before it, with that
-// parity, and steps by two to reach it: after a vertical code it moves one
+// index has the parity of colour. b points at or before it, at an index of
+// that parity, and steps by two to reach it: after a vertical code it moves one
 // on (one back when a1 is left of b1), after a pass two on.
 //
 // The window stays in locals, topped up in line. Room for the changing
@@ -203,16 +203,18 @@ void G4Decoder::DecodeRow() {
   const int64_t width = width_;
   int64_t a0 = -1;
   std::size_t colour = 0; // 0 white, 1 black
-  std::size_t count = 0;  // changing elements found so far
-  std::size_t b = 0;
   const uint32_t *above = reference_.data();
+  const uint32_t *b = above;
   uint32_t *found = coding_.data();
+  uint32_t *next = found; // after the changing elements found so far
   CodedBits::Window window = window_;
   auto top_up = [&] {
     window = bits_.HoldsWord() ? bits_.TakeWord(window) : bits_.Fill(window);
+    const auto count = static_cast<std::size_t>(next - found);
     if (count + kPerWindow + kSpare > coding_.size()) {
       MakeRoom(count);
       found = coding_.data();
+      next = found + count;
     }
   };
   // A run of one colour: make-up codes, then a terminating code. room is
@@ -239,9 +241,9 @@ void G4Decoder::DecodeRow() {
   while (a0 < width) {
     if (window.held < kEndOfLineBits)
       top_up();
-    while (above[b] <= a0)
+    while (*b <= a0)
       b += 2;
-    const int64_t b1 = above[b];
+    const int64_t b1 = *b;
     // V0 (1), VR1 (011) and VL1 (010), the commonest codes by far, without
     // a lookup. V0 puts a1 on b1, which is right of a0 and at most the
     // width. A change at the row's end is stored too, past the count: there
@@ -258,9 +260,9 @@ void G4Decoder::DecodeRow() {
       } else if (!window.Skip(1)) {
         Damaged(kDataEnds);
       }
-      b = a1 < b1 && b > 0 ? b - 1 : b + 1;
-      found[count] = static_cast<uint32_t>(a1);
-      count += a1 < width ? 1 : 0;
+      b = a1 < b1 && b > above ? b - 1 : b + 1;
+      *next = static_cast<uint32_t>(a1);
+      next += a1 < width ? 1 : 0;
       a0 = a1;
       colour ^= 1;
       continue;
@@ -272,9 +274,9 @@ void G4Decoder::DecodeRow() {
       const int64_t a1 = b1 + mode.offset;
       if (a1 > width || a1 <= a0)
         Damaged(a1 > width ? kPastRowEnd : kOutOfOrder);
-      b = a1 < b1 && b > 0 ? b - 1 : b + 1;
-      found[count] = static_cast<uint32_t>(a1);
-      count += a1 < width ? 1 : 0;
+      b = a1 < b1 && b > above ? b - 1 : b + 1;
+      *next = static_cast<uint32_t>(a1);
+      next += a1 < width ? 1 : 0;
       a0 = a1;
       colour ^= 1;
     } else if (mode.mode == G4Mode::Horizontal) {
@@ -288,15 +290,15 @@ void G4Decoder::DecodeRow() {
       if ((a1 == start && a0 >= 0) || (a2 == a1 && a1 < width_))
         Damaged(kEmptyRun);
       if (a1 < width_)
-        found[count++] = a1;
+        *next++ = a1;
       if (a2 < width_)
-        found[count++] = a2;
+        *next++ = a2;
       a0 = a2;
     } else if (mode.mode == G4Mode::Pass) {
       if (!window.Skip(mode.bits))
         Damaged(kDataEnds);
       // b2 < a1, and a1 is at most the width: a pass never ends the row.
-      const int64_t b2 = above[b + 1];
+      const int64_t b2 = b[1];
       if (b2 >= width)
         Damaged(kPastRowEnd);
       a0 = b2;
@@ -312,7 +314,7 @@ void G4Decoder::DecodeRow() {
     }
   }
   window_ = window;
-  std::fill_n(found + count, kSentinels, width_);
+  std::fill_n(next, kSentinels, width_);
   std::swap(reference_, coding_);
 }
 
