@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -47,10 +48,11 @@ public:
   // window topped up from the buffer's next eight bytes with one load, to
   // at least kRefilledBits bits. Only while HoldsWord.
   Window TakeWord(Window window) {
-    const uint8_t *at = buffer_.data() + next_;
     uint64_t word = 0;
-    for (std::size_t i = 0; i < 8; ++i) // one byte-swapped load once optimised
-      word = (word << 8) | at[i];
+    std::memcpy(&word, buffer_.data() + next_, sizeof word);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    word = __builtin_bswap64(word); // the first byte on top
+#endif
     const auto bytes = static_cast<std::size_t>((63 - window.held) >> 3);
     window.bits |= word >> window.held;
     next_ += bytes;
