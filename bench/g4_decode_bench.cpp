@@ -1,7 +1,8 @@
 // Times the tool's Group 4 decoder against libtiff's on the coded data of
 // CALS files, runs interleaved, both decoding from memory; prints each
 // decoder's best time and ours as a ratio of libtiff's, after checking that
-// both give the same rows.
+// both give the same rows. Ours is timed twice: making the rows, and only
+// verifying the data (no rows made), as check does.
 //   g4_decode_bench ROUNDS FILE.cal...
 #include "cals_coded_data.h"
 #include "codec/g4_decoder.h"
@@ -36,9 +37,9 @@ double TimeLibtiff(calstool_test::MemoryFile &file, uint32_t width, uint32_t hei
 }
 
 // Decodes every row with ours, the data given in pieces of 64 KiB as the
-// driver gives them.
+// driver gives them; makes the rows' pixels unless last is null.
 double TimeOurs(const std::vector<uint8_t> &coded, uint32_t width, uint32_t height,
-                std::vector<uint8_t> &last) {
+                std::vector<uint8_t> *last) {
   std::size_t next = 0;
   Clock::time_point start = Clock::now();
   calstool::G4Decoder decoder(
@@ -50,7 +51,10 @@ double TimeOurs(const std::vector<uint8_t> &coded, uint32_t width, uint32_t heig
       }},
       width, height, "bench");
   for (uint32_t y = 0; y < height; ++y)
-    decoder.ReadRow(last.data());
+    if (last != nullptr)
+      decoder.ReadRow(last->data());
+    else
+      decoder.SkipRow();
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
@@ -72,18 +76,21 @@ int main(int argc, char **argv) {
         calstool_test::TiffOfStrip(page.coded, page.width, page.height);
     std::vector<uint8_t> theirs(calstool::RowBytes(page.width));
     std::vector<uint8_t> ours(theirs.size());
-    double best_theirs = 1e30, best_ours = 1e30;
+    double best_theirs = 1e30, best_ours = 1e30, best_verify = 1e30;
     for (int round = 0; round < rounds; ++round) {
       best_theirs = std::min(best_theirs, TimeLibtiff(file, page.width, page.height, theirs));
-      best_ours = std::min(best_ours, TimeOurs(page.coded, page.width, page.height, ours));
+      best_ours = std::min(best_ours, TimeOurs(page.coded, page.width, page.height, &ours));
+      best_verify =
+          std::min(best_verify, TimeOurs(page.coded, page.width, page.height, nullptr));
       if (ours != theirs) {
         std::fprintf(stderr, "%s: the last rows differ\n", argv[i]);
         return 1;
       }
     }
-    std::printf("%s: %ux%u, %zu coded bytes: libtiff %.4f s, ours %.4f s, ratio %.2f\n", argv[i],
-                page.width, page.height, page.coded.size(), best_theirs, best_ours,
-                best_ours / best_theirs);
+    std::printf("%s: %ux%u, %zu coded bytes: libtiff %.4f s, ours %.4f s (ratio %.2f), ours "
+                "verifying %.4f s (ratio %.2f)\n",
+                argv[i], page.width, page.height, page.coded.size(), best_theirs, best_ours,
+                best_ours / best_theirs, best_verify, best_verify / best_theirs);
   }
   return 0;
 }

@@ -11,12 +11,17 @@
 // it was written from. (A Group 4 TIFF strip may go into the CALS page as it
 // is, undecoded, so a page written from a TIFF file is decoded again but
 // may fail to.) A small pixel cap keeps each run fast, and its refusals are
-// exercised too.
+// exercised too. A CALS file's coded data is also decoded twice, making
+// the rows and only verifying them (as check does), in pieces of other
+// sizes: both come to the same outcome.
 //
 // The input's first byte chooses the input's format (its two low bits) and
-// the turn or the output (the bits above); the rest is the file.
+// the turn or the output (the bits above; for CALS the top four bits give
+// the verifying decode's piece size); the rest is the file.
+#include "cals/cals_reader.h"
 #include "commands/command_line.h"
 #include "conversions/convert_file.h"
+#include "decode_outcome.h"
 #include "driver/driver.h"
 #include "driver/tool_error.h"
 #include "fuzz_check.h"
@@ -27,6 +32,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -93,6 +99,29 @@ void CheckRawPbmCameBack(const std::string &file, const std::string &back) {
   }
 }
 
+// The page's coded data decoded making its rows, and verified in pieces of
+// piece bytes: the same rows read, failure, bytes and end of the data.
+void CheckVerifyingAgrees(const char *name, std::size_t piece) {
+  std::vector<uint8_t> coded;
+  uint32_t width = 0, height = 0;
+  try {
+    calstool::CalsReader reader(calstool::Driver::Get(), name);
+    width = reader.attributes().width;
+    height = reader.attributes().height;
+    uint8_t bytes[4096];
+    while (std::size_t got = reader.Read(bytes, sizeof bytes))
+      coded.insert(coded.end(), bytes, bytes + got);
+  } catch (const calstool::ToolError &) {
+    return;
+  }
+  const calstool_test::DecodeOutcome decoded =
+      calstool_test::DecodeCoded(coded, width, height, true, 65536);
+  const calstool_test::DecodeOutcome verified =
+      calstool_test::DecodeCoded(coded, width, height, false, piece);
+  FUZZ_CHECK(verified == decoded, "verifying: %s; decoding: %s", verified.Describe().c_str(),
+             decoded.Describe().c_str());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -103,6 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FUZZ_CHECK(ZidedorPut(in, data + 1, static_cast<int32_t>(size - 1)) == 0, "cannot put %s",
              in);
   if (choice % 4 == 3) {
+    CheckVerifyingAgrees(in, 1 + (choice >> 4));
     const char *out = kOutputsOfCals[(choice >> 2) % 4];
     if (Convert(in, out, std::nullopt))
       ZidedorRemove(out);

@@ -4,6 +4,7 @@
 // libtiff fails or earlier, never later, with the same rows before it.
 #include "cals_coded_data.h"
 #include "codec/g4_decoder.h"
+#include "decode_outcome.h"
 #include "driver/tool_error.h"
 #include "libtiff_g4.h"
 #include "tool_run.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -384,6 +386,68 @@ TEST(G4Decoder, DecodesPeersCalsFilesAsLibtiffDoes) {
   }
   calstool_test::CalsPage magick_page = calstool_test::ReadCals(dir / "magick.cal");
   EXPECT_EQ(DecodeWithOurs(magick_page.coded, 1001, 300).rows, drawing.rows);
+}
+
+// The verifying decode (no pixels made) comes to the same outcome as the
+// decode that makes the rows: the rows read whole, the failure, the bytes
+// taken and what follows the last row. Over data cut, flipped, padded and
+// given the wrong height, and the fuzz corpora's files (a CALS file's own
+// page; any other file as data of a small page), in pieces of any size.
+TEST(G4Decoder, VerifyingAgreesWithDecoding) {
+  struct Case {
+    std::string what;
+    std::vector<uint8_t> coded;
+    uint32_t width;
+    uint32_t height;
+  };
+  std::vector<Case> cases;
+  const Page page = RunsPage(2700, 30, 11);
+  const std::vector<uint8_t> coded = EncodeWithLibtiff(page);
+  cases.push_back({"whole", coded, 2700, 30});
+  cases.push_back({"taller", coded, 2700, 40});
+  cases.push_back({"shorter", coded, 2700, 20});
+  std::vector<uint8_t> padded = coded;
+  padded.insert(padded.end(), {0, 0, 'x', 0});
+  cases.push_back({"bytes after", padded, 2700, 30});
+  for (std::size_t length = 0; length < coded.size(); length += 1 + coded.size() / 60)
+    cases.push_back({"cut to " + std::to_string(length),
+                     std::vector<uint8_t>(coded.begin(),
+                                          coded.begin() + static_cast<std::ptrdiff_t>(length)),
+                     2700, 30});
+  std::mt19937 random(3);
+  for (int trial = 0; trial < 200; ++trial) {
+    std::vector<uint8_t> flipped = coded;
+    flipped[random() % flipped.size()] ^= static_cast<uint8_t>(1u << (random() % 8));
+    cases.push_back({"flipped, trial " + std::to_string(trial), flipped, 2700, 30});
+  }
+  for (const char *corpus : {"calstool", "read"})
+    for (const auto &entry :
+         std::filesystem::directory_iterator(std::string(RUZ_FUZZ_CORPUS_DIR) + "/" + corpus)) {
+      // A file of the calstool corpus starts with a byte that chooses the
+      // conversion.
+      std::string bytes = test_support::ReadBytes(entry.path());
+      if (std::string(corpus) == "calstool" && !bytes.empty())
+        bytes.erase(0, 1);
+      test_support::TempDir dir;
+      test_support::WriteBytes(dir / "page.cal", bytes);
+      calstool_test::CalsPage cals = calstool_test::ReadCals(dir / "page.cal");
+      if (cals.width > 0 && cals.height > 0)
+        cases.push_back({entry.path().string(), cals.coded, cals.width, cals.height});
+      else
+        cases.push_back({entry.path().string() + " as data", {bytes.begin(), bytes.end()}, 97,
+                         13});
+    }
+  for (const Case &c : cases) {
+    const calstool_test::DecodeOutcome decoded =
+        calstool_test::DecodeCoded(c.coded, c.width, c.height, true, 65536);
+    for (std::size_t piece : {std::size_t{65536}, std::size_t{1}, std::size_t{7}}) {
+      const calstool_test::DecodeOutcome verified =
+          calstool_test::DecodeCoded(c.coded, c.width, c.height, false, piece);
+      EXPECT_TRUE(verified == decoded) << c.what << ", pieces of " << piece << ": verified "
+                                       << verified.Describe() << "; decoded "
+                                       << decoded.Describe();
+    }
+  }
 }
 
 } // namespace

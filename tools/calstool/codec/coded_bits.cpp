@@ -1,36 +1,37 @@
 #include "codec/coded_bits.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace calstool {
 
 CodedBits::CodedBits(Read read) : read_(std::move(read)), buffer_(kBufferSize) {}
 
-// Eight bytes at once while the buffer holds them, else a byte at a time.
+// Called when the buffer holds fewer than eight bytes: moves them to its
+// front and reads behind them until it holds eight again or the input
+// ends; then takes the bytes the window has room for.
 CodedBits::Window CodedBits::Fill(Window window) {
-  if (window.held < 57 && end_ - next_ >= 8) {
-    uint64_t word = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-      word = (word << 8) | buffer_[next_ + i];
-    int64_t bytes = (64 - window.held) / 8;
-    window.bits |= word >> window.held;
-    next_ += static_cast<std::size_t>(bytes);
-    taken_ += static_cast<uint64_t>(bytes);
-    window.held += bytes * 8;
+  if (window.held >= kRefilledBits)
     return window;
-  }
-  while (window.held <= 56) {
-    if (next_ == end_) {
-      if (input_done_)
-        return window;
-      next_ = 0;
-      end_ = std::min(read_(buffer_.data(), buffer_.size()), buffer_.size());
-      if (end_ == 0) {
+  if (!input_done_) {
+    const std::size_t left = end_ - next_;
+    std::memmove(buffer_.data(), buffer_.data() + next_, left);
+    next_ = 0;
+    end_ = left;
+    while (end_ < 8) {
+      const std::size_t room = buffer_.size() - end_;
+      const std::size_t got = std::min(read_(buffer_.data() + end_, room), room);
+      if (got == 0) {
         input_done_ = true;
-        return window;
+        break;
       }
+      end_ += got;
     }
+    if (end_ >= 8)
+      return TakeWord(window);
+  }
+  while (window.held < kRefilledBits && next_ < end_) {
     window.bits |= static_cast<uint64_t>(buffer_[next_++]) << (56 - window.held);
     window.held += 8;
     ++taken_;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -14,9 +15,12 @@ class CodedBits {
 public:
   using Read = std::function<std::size_t(uint8_t *, std::size_t)>;
   static constexpr std::size_t kBufferSize = 64 * 1024;
+  // The fewest held bits a refill leaves while the data lasts; it never
+  // leaves more than 63.
+  static constexpr int64_t kRefilledBits = 56;
 
   // The next bits of the data, a value that a decoder keeps in registers
-  // while it decodes a row and hands back to Fill when it runs low.
+  // while it decodes a row and hands back to be topped up when it runs low.
   struct Window {
     // The next held bits from the top bit down; below them 0 or the bits
     // that follow.
@@ -39,9 +43,29 @@ public:
   // it throws comes out of Fill.
   explicit CodedBits(Read read);
 
-  // window topped up to at least 57 bits, or to all that is left of the
-  // data, after which the bits read as 0.
+  // True while the buffer holds eight bytes: TakeWord can top a window up.
+  bool HoldsWord() const { return end_ - next_ >= 8; }
+  // window topped up from the buffer's next eight bytes with one load, to
+  // at least kRefilledBits bits. Only while HoldsWord.
+  Window TakeWord(Window window) {
+    uint64_t word = 0;
+    std::memcpy(&word, buffer_.data() + next_, sizeof word);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    word = __builtin_bswap64(word); // the first byte on top
+#endif
+    const auto bytes = static_cast<std::size_t>((63 - window.held) >> 3);
+    window.bits |= word >> window.held;
+    next_ += bytes;
+    taken_ += bytes;
+    window.held += static_cast<int64_t>(bytes) * 8;
+    return window;
+  }
+  // window topped up when the buffer runs low: reads the input, and at the
+  // data's end takes what is left, after which the bits read as 0.
   Window Fill(Window window);
+  // window topped up to at least kRefilledBits bits, or to all that is
+  // left of the data.
+  Window Refill(Window window) { return HoldsWord() ? TakeWord(window) : Fill(window); }
 
   // The bytes of the data that have gone into windows so far: with a
   // window's held bits, where in the data the decoding stands.
@@ -52,6 +76,8 @@ public:
 
 private:
   Read read_;
+  // The bytes of the reads; the few left of one read move to its front
+  // before the next, so that a refill always finds eight bytes in a row.
   std::vector<uint8_t> buffer_;
   std::size_t next_ = 0; // the first byte of buffer_ not yet in a window
   std::size_t end_ = 0;

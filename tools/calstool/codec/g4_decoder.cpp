@@ -18,10 +18,12 @@ constexpr const char *kOutOfOrder = "a change left of the one before it";
 constexpr const char *kEmptyRun = "a run of no pixels inside the row";
 constexpr const char *kUncompressed = "an uncompressed-mode code";
 
-// Room for the changing elements of a row that starts out small and grows
-// with the rows' needs, up to one for each pixel.
+// The width three times after a row's changing elements; room for them and
+// for a change at the row's end, stored but not counted.
 constexpr std::size_t kSentinels = 3;
-constexpr std::size_t kFirstRoom = 1024;
+constexpr std::size_t kSpare = kSentinels + 1;
+// The most changing elements that the bits of one window can add.
+constexpr std::size_t kPerWindow = 64;
 
 // Sets the pixels from .. to - 1 of a row to black.
 void FillBlack(uint8_t *row, uint32_t from, uint32_t to) {
@@ -47,13 +49,11 @@ G4Decoder::G4Decoder(CodedInput input, uint32_t width, uint32_t height, std::str
     : bits_(std::move(input.read)), width_(width), height_(height), subject_(std::move(subject)) {
   if (width_ == 0 || height_ == 0)
     throw ToolError(subject_, "the page has no pixels");
-  window_ = bits_.Fill(window_);
+  window_ = bits_.Refill(window_);
   if (window_.held == 0)
     throw ToolError(subject_, "the page holds no coded data");
-  std::size_t room = std::min<std::size_t>(width_, kFirstRoom) + kSentinels;
   // The row above the first is white: no changing elements.
-  reference_.assign(room, width_);
-  coding_.resize(room);
+  reference_.assign(kSpare, width_);
 }
 
 void G4Decoder::SkipRow() {
@@ -86,7 +86,7 @@ uint64_t G4Decoder::BitsTaken() const {
 // Two end-of-line codes where a row would start.
 bool G4Decoder::AtEndOfBlock() {
   constexpr uint32_t kEndOfBlock = (1u << kEndOfLineBits) | 1u;
-  return Peek(window_, 2 * kEndOfLineBits) == kEndOfBlock &&
+  return Peek(2 * kEndOfLineBits) == kEndOfBlock &&
          window_.held >= 2 * kEndOfLineBits;
 }
 
@@ -94,7 +94,7 @@ bool G4Decoder::AtEndOfBlock() {
 // are all 0: the bits left in data_end's own byte are the padding of the
 // last code.
 bool G4Decoder::OnlyZerosHeld(uint64_t data_end) {
-  window_ = bits_.Fill(window_);
+  window_ = bits_.Refill(window_);
   int64_t skip = static_cast<int64_t>((8 - data_end % 8) % 8);
   if (window_.held <= skip)
     return true;
@@ -159,18 +159,30 @@ void G4Decoder::Damaged(const char *reason) const {
                            reason));
 }
 
-// The next count bits, the window topped up first when it holds fewer.
-inline uint32_t G4Decoder::Peek(CodedBits::Window &window, int count) {
-  if (window.held < count)
-    window = bits_.Fill(window);
-  return window.Peek(count);
+// The next count bits of the decoder's window, topped up first when it
+// holds fewer.
+uint32_t G4Decoder::Peek(int count) {
+  if (window_.held < count)
+    window_ = bits_.Refill(window_);
+  return window_.Peek(count);
 }
 
-// A code that the tables do not know: damage, or the zeros past the end
-// of the data.
-void G4Decoder::BadCode(CodedBits::Window &window, int lookup_bits) {
-  Peek(window, lookup_bits);
-  Damaged(window.held < lookup_bits ? kDataEnds : kInvalidCode);
+// A code that the tables do not know, where held bits were left of a
+// window topped up for lookup_bits: damage, or the zeros past the end of
+// the data.
+void G4Decoder::BadCode(int64_t held, int lookup_bits) const {
+  Damaged(held < lookup_bits ? kDataEnds : kInvalidCode);
+}
+
+// Room in coding_ for count changing elements and for as many more as the
+// bits of one window can add (each takes at least a bit), but no more than
+// a row can hold: its width. It grows by doubling, so memory follows the
+// rows' needs, whatever width a header claims.
+void G4Decoder::MakeRoom(std::size_t count) {
+  const std::size_t most = std::size_t{width_} + kSpare;
+  const std::size_t need = std::min(count + kPerWindow + kSpare, most);
+  if (need > coding_.size())
+    coding_.resize(std::max(need, std::min(coding_.size() * 2, most)));
 }
 
 // Decodes the next row into coding_, from the changing elements of the row
@@ -178,119 +190,132 @@ void G4Decoder::BadCode(CodedBits::Window &window, int lookup_bits) {
 //
 // a0 is where the coding stands, -1 (before the first pixel) at the start;
 // colour is that of the pixels from a0 on. b1 is the first changing element
-// of the row above right of a0 that starts a run of the other colour: with
-// first the index of the first element right of a0, it is that one or the
-// next, by the parity of first. Every mode moves a0 right, so first only
-// moves forward.
+// of the row above right of a0 that starts a run of the other colour: its
+// index has the parity of colour. b points at or before it, at an index of
+// that parity, and steps by two to reach it: after a vertical code it moves one
+// on (one back when a1 is left of b1), after a pass two on.
+//
+// The window stays in locals, topped up in line. Room for the changing
+// elements is made when the window is topped up, for all that its bits can
+// add, so that no code checks it.
 void G4Decoder::DecodeRow() {
+  MakeRoom(0);
   const int64_t width = width_;
   int64_t a0 = -1;
   std::size_t colour = 0; // 0 white, 1 black
-  std::size_t count = 0;  // changing elements found so far
-  std::size_t first = 0;
   const uint32_t *above = reference_.data();
+  const uint32_t *b = above;
   uint32_t *found = coding_.data();
+  uint32_t *next = found; // after the changing elements found so far
   CodedBits::Window window = window_;
-  while (a0 < width) {
-    if (count + 2 + kSentinels > coding_.size()) {
-      std::size_t room = std::min(coding_.size() * 2, std::size_t{width_} + kSentinels);
-      coding_.resize(std::max(room, count + 2 + kSentinels));
+  auto top_up = [&] {
+    window = bits_.HoldsWord() ? bits_.TakeWord(window) : bits_.Fill(window);
+    const auto count = static_cast<std::size_t>(next - found);
+    if (count + kPerWindow + kSpare > coding_.size()) {
+      MakeRoom(count);
       found = coding_.data();
+      next = found + count;
     }
-    while (above[first] <= a0)
-      ++first;
-    std::size_t b1_index = first + ((first & 1) != colour ? 1 : 0);
-    int64_t b1 = above[b1_index];
-    // V0 (1), VR1 (011) and VL1 (010), the commonest codes, without a
-    // lookup. V0 puts a1 on b1, which is right of a0 and at most the width.
-    uint32_t top = Peek(window, 3);
+  };
+  // A run of one colour: make-up codes, then a terminating code. room is
+  // the most pixels the run may cover. In line, so that the window and the
+  // rows stay in registers.
+  auto read_run = [&](bool black, uint32_t room) __attribute__((always_inline)) {
+    uint32_t run = 0;
+    for (;;) {
+      if (window.held < kBlackLookupBits)
+        top_up();
+      const G4RunCode &code = black ? kBlackRunCodes[window.Peek(kBlackLookupBits)]
+                                   : kWhiteRunCodes[window.Peek(kWhiteLookupBits)];
+      if (code.kind == G4RunKind::Invalid || code.kind == G4RunKind::EndOfLine)
+        BadCode(window.held, black ? kBlackLookupBits : kWhiteLookupBits);
+      if (!window.Skip(code.bits))
+        Damaged(kDataEnds);
+      if (code.run > room - run)
+        Damaged(kPastRowEnd);
+      run += code.run;
+      if (code.kind == G4RunKind::Terminating)
+        return run;
+    }
+  };
+  while (a0 < width) {
+    if (window.held < kEndOfLineBits)
+      top_up();
+    while (*b <= a0)
+      b += 2;
+    const int64_t b1 = *b;
+    // V0 (1), VR1 (011) and VL1 (010), the commonest codes by far, without
+    // a lookup. V0 puts a1 on b1, which is right of a0 and at most the
+    // width. A change at the row's end is stored too, past the count: there
+    // is room for it.
+    const uint32_t top = window.Peek(3);
     if (top >= 2) {
       int64_t a1 = b1;
       if (top < 4) {
         if (!window.Skip(3))
           Damaged(kDataEnds);
         a1 += top == 3 ? 1 : -1;
-        if (a1 > width)
-          Damaged(kPastRowEnd);
-        if (a1 <= a0)
-          Damaged(kOutOfOrder);
+        if (a1 > width || a1 <= a0)
+          Damaged(a1 > width ? kPastRowEnd : kOutOfOrder);
       } else if (!window.Skip(1)) {
         Damaged(kDataEnds);
       }
-      if (a1 < width)
-        found[count++] = static_cast<uint32_t>(a1);
+      b = a1 < b1 && b > above ? b - 1 : b + 1;
+      *next = static_cast<uint32_t>(a1);
+      next += a1 < width ? 1 : 0;
       a0 = a1;
       colour ^= 1;
       continue;
     }
-    const G4ModeCode mode = kModeCodes[Peek(window, kModeLookupBits)];
+    const G4ModeCode &mode = kModeCodes[window.Peek(kModeLookupBits)];
     if (mode.mode == G4Mode::Vertical) {
       if (!window.Skip(mode.bits))
         Damaged(kDataEnds);
-      int64_t a1 = b1 + mode.offset;
-      if (a1 > width)
-        Damaged(kPastRowEnd);
-      if (a1 <= a0)
-        Damaged(kOutOfOrder);
-      if (a1 < width)
-        found[count++] = static_cast<uint32_t>(a1);
+      const int64_t a1 = b1 + mode.offset;
+      if (a1 > width || a1 <= a0)
+        Damaged(a1 > width ? kPastRowEnd : kOutOfOrder);
+      b = a1 < b1 && b > above ? b - 1 : b + 1;
+      *next = static_cast<uint32_t>(a1);
+      next += a1 < width ? 1 : 0;
       a0 = a1;
       colour ^= 1;
     } else if (mode.mode == G4Mode::Horizontal) {
       if (!window.Skip(mode.bits))
         Damaged(kDataEnds);
-      auto start = static_cast<uint32_t>(std::max<int64_t>(a0, 0));
-      uint32_t a1 = start + ReadRun(window, colour != 0, width_ - start);
-      uint32_t a2 = a1 + ReadRun(window, colour == 0, width_ - a1);
+      const auto start = static_cast<uint32_t>(std::max<int64_t>(a0, 0));
+      const uint32_t a1 = start + read_run(colour != 0, width_ - start);
+      const uint32_t a2 = a1 + read_run(colour == 0, width_ - a1);
       // A run of no pixels is only the first at the row's start, or the
       // second when the first reaches the row's end.
       if ((a1 == start && a0 >= 0) || (a2 == a1 && a1 < width_))
         Damaged(kEmptyRun);
       if (a1 < width_)
-        found[count++] = a1;
+        *next++ = a1;
       if (a2 < width_)
-        found[count++] = a2;
+        *next++ = a2;
       a0 = a2;
     } else if (mode.mode == G4Mode::Pass) {
       if (!window.Skip(mode.bits))
         Damaged(kDataEnds);
       // b2 < a1, and a1 is at most the width: a pass never ends the row.
-      int64_t b2 = above[b1_index + 1];
+      const int64_t b2 = b[1];
       if (b2 >= width)
         Damaged(kPastRowEnd);
       a0 = b2;
+      b += 2;
     } else if (mode.mode == G4Mode::Extension) {
       Damaged(kUncompressed);
     } else {
       // An end-of-line code where a row starts is the end of the block:
       // the page's rows stop here.
-      if (a0 < 0 && Peek(window, kEndOfLineBits) == 1 && window.held >= kEndOfLineBits)
+      if (a0 < 0 && window.Peek(kEndOfLineBits) == 1 && window.held >= kEndOfLineBits)
         Damaged(kDataEnds);
-      BadCode(window, kEndOfLineBits);
+      BadCode(window.held, kEndOfLineBits);
     }
   }
   window_ = window;
-  std::fill_n(found + count, kSentinels, width_);
+  std::fill_n(next, kSentinels, width_);
   std::swap(reference_, coding_);
-}
-
-// A run of one colour: make-up codes, then a terminating code. room is the
-// most pixels the run may cover.
-inline uint32_t G4Decoder::ReadRun(CodedBits::Window &window, bool black, uint32_t room) {
-  uint32_t run = 0;
-  for (;;) {
-    const G4RunCode code = black ? kBlackRunCodes[Peek(window, kBlackLookupBits)]
-                                 : kWhiteRunCodes[Peek(window, kWhiteLookupBits)];
-    if (code.kind == G4RunKind::Invalid || code.kind == G4RunKind::EndOfLine)
-      BadCode(window, black ? kBlackLookupBits : kWhiteLookupBits);
-    if (!window.Skip(code.bits))
-      Damaged(kDataEnds);
-    if (code.run > room - run)
-      Damaged(kPastRowEnd);
-    run += code.run;
-    if (code.kind == G4RunKind::Terminating)
-      return run;
-  }
 }
 
 } // namespace calstool

@@ -70,10 +70,10 @@ private:
   uint64_t BitsTaken() const;
   bool AtEndOfBlock();
   bool OnlyZerosHeld(uint64_t data_end);
-  uint32_t Peek(CodedBits::Window &window, int count);
-  uint32_t ReadRun(CodedBits::Window &window, bool black, uint32_t room);
+  void MakeRoom(std::size_t count);
+  uint32_t Peek(int count);
   [[noreturn]] void Damaged(const char *reason) const;
-  [[noreturn]] void BadCode(CodedBits::Window &window, int lookup_bits);
+  [[noreturn]] void BadCode(int64_t held, int lookup_bits) const;
 
   CodedBits bits_;
   CodedBits::Window window_;

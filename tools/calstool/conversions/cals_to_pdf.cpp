@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <optional>
+#include <exception>
+#include <future>
+#include <system_error>
 
 namespace calstool {
 
@@ -25,7 +27,7 @@ namespace {
 struct Sheet {
   std::string name;
   PageAttributes page;
-  std::optional<uint64_t> coded_size; // when the rows were checked
+  uint64_t copied_size = 0; // the coded bytes that went into the PDF
   std::vector<std::string> header_records;
 };
 
@@ -50,9 +52,9 @@ std::string TitleOf(const CalsHeader &header) {
   return title.empty() ? RecordText(header, "figid") : title;
 }
 
-// Decodes every row of the page once, so that a page a viewer would show
-// as garbage is an error naming the row; returns the number of coded
-// bytes. Throws ToolError.
+// Decodes every row of the page once, only verifying them, so that a page
+// a viewer would show as garbage is an error naming the row; returns the
+// number of coded bytes. Throws ToolError.
 uint64_t CheckedCodedSize(CalsReader &reader, const PageAttributes &page) {
   uint64_t size = 0;
   CodedInput input{[&reader, &size](uint8_t *bytes, std::size_t count) {
@@ -71,21 +73,47 @@ uint64_t CheckedCodedSize(CalsReader &reader, const PageAttributes &page) {
   return size;
 }
 
-// The input read again while the PDF is written: its coded bytes to
-// piece. An input that is no longer what the first reading found is an
-// error, not a page of other data.
-void CopyCodedAgain(const Driver &driver, const Sheet &sheet, const CodedPiece &piece) {
-  CalsReader reader(driver, sheet.name);
+// The input opened again, to be checked or copied, must still be what the
+// first reading found: else it is an error, not a page of other data.
+void ExpectUnchanged(const CalsReader &reader, const Sheet &sheet) {
   const PageAttributes &now = reader.attributes();
   if (now.width != sheet.page.width || now.height != sheet.page.height)
     throw ToolError(sheet.name, "the file changed while it was being converted");
-  uint64_t size = 0;
-  CopyCoded(reader, [&piece, &size](const uint8_t *bytes, std::size_t count) {
-    size += count;
+}
+
+// The input read again while the PDF is written: its coded bytes to
+// piece, their count in the sheet.
+void CopyCodedAgain(const Driver &driver, Sheet &sheet, const CodedPiece &piece) {
+  CalsReader reader(driver, sheet.name);
+  ExpectUnchanged(reader, sheet);
+  sheet.copied_size = 0;
+  CopyCoded(reader, [&piece, &sheet](const uint8_t *bytes, std::size_t count) {
+    sheet.copied_size += count;
     piece(bytes, count);
   });
-  if (sheet.coded_size && size != *sheet.coded_size)
-    throw ToolError(sheet.name, "the file changed while it was being converted");
+}
+
+// The row check of every sheet, in order, on a thread of its own while the
+// PDF is written, so that the time is the longer of the two, not their
+// sum; where no thread can be started, when its result is asked for. The
+// result is each sheet's coded size; the check's ToolError comes out of
+// get(). Each check reads its input once more, so memory stays flat.
+std::future<std::vector<uint64_t>> CheckRowsAside(const Driver &driver,
+                                                  const std::vector<Sheet> &sheets) {
+  auto check = [&driver, &sheets] {
+    std::vector<uint64_t> sizes;
+    for (const Sheet &sheet : sheets) {
+      CalsReader reader(driver, sheet.name);
+      ExpectUnchanged(reader, sheet);
+      sizes.push_back(CheckedCodedSize(reader, sheet.page));
+    }
+    return sizes;
+  };
+  try {
+    return std::async(std::launch::async, check);
+  } catch (const std::system_error &) {
+    return std::async(std::launch::deferred, check);
+  }
 }
 
 // PDF/A-1 has no /UserUnit, so a page of more than 200 inches cannot be
@@ -117,25 +145,26 @@ void CalsToPdf(const Driver &driver, const CommandLine &line,
   for (const std::string &name : inputs) {
     CalsReader reader(driver, name);
     PageReading reading = ReadPageToConvert(driver, reader, line.orientation_rule);
-    Sheet sheet{name, reading.attributes, std::nullopt, {}};
+    Sheet sheet{name, reading.attributes, 0, {}};
     for (const HeaderRecord &record : reading.header.records)
       sheet.header_records.push_back(record.bytes);
     if (line.dpi)
       sheet.page.resolution = Resolution{*line.dpi, 1};
     if (line.pdfa)
       RefuseTooLargeForPdfa(sheet);
-    if (line.verify) {
+    if (line.verify)
       CheckPixelLimit(sheet.page.width, sheet.page.height, line.max_pixels, name);
-      sheet.coded_size = CheckedCodedSize(reader, sheet.page);
-    }
     // The first sheet that names its drawing names the set.
     if (info.title.empty())
       info.title = Printable(TitleOf(reading.header));
     sheets.push_back(std::move(sheet));
   }
 
+  std::future<std::vector<uint64_t>> checked;
+  if (line.verify)
+    checked = CheckRowsAside(driver, sheets);
   std::vector<PdfImagePage> pages;
-  for (const Sheet &sheet : sheets) {
+  for (Sheet &sheet : sheets) {
     PdfImagePage page;
     page.width = sheet.page.width;
     page.height = sheet.page.height;
@@ -147,7 +176,23 @@ void CalsToPdf(const Driver &driver, const CommandLine &line,
     };
     pages.push_back(std::move(page));
   }
-  WritePdf(pages, info, target.OpenBytes(), out);
+  // A failed check is the error to tell, whatever the writing did; the
+  // output is committed only once the check has passed.
+  std::exception_ptr write_failure;
+  try {
+    WritePdf(pages, info, target.OpenBytes(), out);
+  } catch (...) {
+    write_failure = std::current_exception();
+  }
+  if (checked.valid()) {
+    const std::vector<uint64_t> sizes = checked.get();
+    if (!write_failure)
+      for (std::size_t k = 0; k < sheets.size(); ++k)
+        if (sizes[k] != sheets[k].copied_size)
+          throw ToolError(sheets[k].name, "the file changed while it was being converted");
+  }
+  if (write_failure)
+    std::rethrow_exception(write_failure);
   target.Commit();
 }
 
