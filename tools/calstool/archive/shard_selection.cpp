@@ -2,8 +2,7 @@
 
 namespace calstool {
 
-uint64_t Fnv1a64(const std::string &bytes) {
-  uint64_t hash = 0xcbf29ce484222325ull;
+uint64_t Fnv1a64(const std::string &bytes, uint64_t hash) {
   for (unsigned char byte : bytes) {
     hash ^= byte;
     hash *= 0x100000001b3ull;

@@ -18,9 +18,12 @@ struct Shard {
   uint64_t count = 1;
 };
 
-// FNV-1a 64 of the bytes: offset basis 0xcbf29ce484222325, each byte
-// XORed in and then multiplied by the prime 0x100000001b3.
-uint64_t Fnv1a64(const std::string &bytes);
+constexpr uint64_t kFnv1a64Basis = 0xcbf29ce484222325ull;
+
+// FNV-1a 64 of the bytes: from the offset basis, each byte XORed in and
+// then multiplied by the prime 0x100000001b3. Given the hash of what came
+// before them instead of the basis, it goes on hashing a longer text.
+uint64_t Fnv1a64(const std::string &bytes, uint64_t hash = kFnv1a64Basis);
 
 // The shard, of count, that a file with this path goes to: the high 64
 // bits of Fnv1a64(relative) x count, a 128-bit product. The path is the

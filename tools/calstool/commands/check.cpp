@@ -136,7 +136,7 @@ int RunCheck(const CommandLine &line, std::FILE *out, std::FILE *err) {
     std::vector<std::string> names;
     for (const InputFile &input : inputs)
       names.push_back(Printable(input.name));
-    shard_summary = ShardSummary(*line.shard, line.files, names, walked);
+    shard_summary = ShardSummary(*line.shard, line.files, std::move(names), walked);
   }
   std::vector<CheckResult> results(inputs.size());
   std::vector<std::string> thumbnails(inputs.size());

@@ -87,7 +87,7 @@ std::string RootsText(const std::vector<std::string> &roots) {
 
 // That the shard's check ran to its end and its file lines, names, are
 // the files it took: as many, and giving its digest.
-void ProveWhole(const ShardRecord &record, const std::vector<std::string> &names) {
+void ProveWhole(const ShardRecord &record, std::vector<std::string> names) {
   std::string label = Label(record.shard);
   if (record.interrupted)
     throw ToolError(record.source, label + " was interrupted: run it again");
@@ -95,7 +95,7 @@ void ProveWhole(const ShardRecord &record, const std::vector<std::string> &names
     throw ToolError(record.source, label + " is not whole: " + std::to_string(names.size()) +
                                        " of its " + std::to_string(record.files) +
                                        " files are there");
-  if (NamesDigest(names) != record.digest)
+  if (NamesDigest(std::move(names)) != record.digest)
     throw ToolError(record.source, label + " holds other files than the ones it took (their "
                                            "names do not give its names_digest)");
 }
@@ -112,7 +112,7 @@ std::vector<ShardRecord> ReadShards(const std::vector<std::string> &sources,
       if (object.contains("summary")) {
         ShardRecord record = ShardOfSummary(where, object.at("summary"));
         record.source = source;
-        ProveWhole(record, names);
+        ProveWhole(record, std::move(names));
         names.clear();
         shards.push_back(std::move(record));
         return;

@@ -8,19 +8,20 @@ namespace calstool {
 
 std::string NamesDigest(std::vector<std::string> names) {
   std::sort(names.begin(), names.end());
-  std::string joined;
+  uint64_t hash = kFnv1a64Basis;
   for (const std::string &name : names)
-    joined += name + "\n";
+    hash = Fnv1a64("\n", Fnv1a64(name, hash));
   char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Fnv1a64(joined)));
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
   return hex;
 }
 
 Json ShardSummary(const Shard &shard, const std::vector<std::string> &roots,
-                  const std::vector<std::string> &names, std::size_t walked) {
-  return {{"index", shard.index},     {"count", shard.count},
-          {"roots", roots},           {"files", names.size()},
-          {"walked", walked},         {"names_digest", NamesDigest(names)}};
+                  std::vector<std::string> names, std::size_t walked) {
+  std::size_t files = names.size();
+  return {{"index", shard.index}, {"count", shard.count},
+          {"roots", roots},       {"files", files},
+          {"walked", walked},     {"names_digest", NamesDigest(std::move(names))}};
 }
 
 namespace {

@@ -20,7 +20,7 @@ std::string NamesDigest(std::vector<std::string> names);
 // the paths as given on the command line, how many files it took and how
 // many the walk found, and the digest of the names it took.
 Json ShardSummary(const Shard &shard, const std::vector<std::string> &roots,
-                  const std::vector<std::string> &names, std::size_t walked);
+                  std::vector<std::string> names, std::size_t walked);
 
 // A file's check as its JSON line gives it. Throws std::exception (the
 // JSON library's) for an object that is not one.
