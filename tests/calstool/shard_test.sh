@@ -61,6 +61,17 @@ for k in 0 1 2 3; do
 done | sort >split.txt
 diff expected-split.txt split.txt >/dev/null || fail "the split differs from FNV-1a 64's: $(diff expected-split.txt split.txt | head -5)"
 
+# --shard=auto: an AWS Batch child takes the shard its index names; what
+# is missing is a command-line error that names it.
+AWS_BATCH_JOB_ARRAY_INDEX=2 AWS_BATCH_JOB_ARRAY_SIZE=4 "$calstool" check --shard=auto -q \
+  "$dir/mounted-elsewhere/" >aws-2.txt || true
+diff <(grep -v ' in [0-9.]* s$' text-2.txt) <(grep -v ' in [0-9.]* s$' aws-2.txt) >/dev/null ||
+  fail "--shard=auto as AWS Batch child 2 of 4 did not take shard 2 of 4"
+status=0
+env SLURM_ARRAY_TASK_ID=3 SLURM_ARRAY_TASK_MIN=0 "$calstool" check --shard=auto sheets >/dev/null 2>err.txt || status=$?
+[ "$status" -eq 2 ] && grep -q "SLURM_ARRAY_TASK_COUNT is not set" err.txt ||
+  fail "--shard=auto without SLURM_ARRAY_TASK_COUNT: exit $status, $(cat err.txt)"
+
 # GNU parallel runs the four shards; their merge is one check's verdicts.
 status=0
 "$calstool" check --json -q sheets >whole.json || status=$?
