@@ -5,7 +5,9 @@
 #include "archive/input_walker.h"
 #include "archive/ordered_run.h"
 #include "archive/progress_line.h"
+#include "archive/shard_selection.h"
 #include "commands/json_line.h"
+#include "commands/shard_record.h"
 #include "driver/tool_error.h"
 #include "io/interrupts.h"
 #include "io/names.h"
@@ -84,7 +86,10 @@ void Count(CheckSummary &summary, const CheckResult &result) {
   }
 }
 
-void PrintSummary(std::FILE *out, bool json, const CheckSummary &summary, std::size_t total) {
+// The summary; a shard's says which files it took (shard_summary, null
+// for a run that is not a shard's).
+void PrintSummary(std::FILE *out, bool json, const CheckSummary &summary, std::size_t total,
+                  const Json &shard_summary) {
   if (json) {
     Json object = {{"files", summary.files},
                    {"ok", summary.ok},
@@ -93,6 +98,8 @@ void PrintSummary(std::FILE *out, bool json, const CheckSummary &summary, std::s
                    {"bytes", summary.bytes},
                    {"seconds", summary.seconds},
                    {"interrupted", summary.interrupted}};
+    if (!shard_summary.is_null())
+      object["shard"] = shard_summary;
     std::fprintf(out, "%s\n", JsonLine(Json{{"summary", object}}).c_str());
     return;
   }
@@ -116,11 +123,21 @@ int RunCheck(const CommandLine &line, std::FILE *out, std::FILE *err) {
   std::unique_ptr<ReportWriter> report;
   if (!line.report_dir.empty()) {
     ReplaceLinksAtOutputs();
-    report = std::make_unique<ReportWriter>(line.report_dir);
+    report = std::make_unique<ReportWriter>(
+        line.shard ? ShardFolder(line.report_dir, *line.shard) : line.report_dir);
   }
   StopCooperatively();
 
   std::vector<InputFile> inputs = WalkInputs(line.files, WalkRules{IsCalsName});
+  const std::size_t walked = inputs.size();
+  Json shard_summary = nullptr;
+  if (line.shard) {
+    inputs = TakeShard(std::move(inputs), *line.shard);
+    std::vector<std::string> names;
+    for (const InputFile &input : inputs)
+      names.push_back(Printable(input.name));
+    shard_summary = ShardSummary(*line.shard, line.files, std::move(names), walked);
+  }
   std::vector<CheckResult> results(inputs.size());
   std::vector<std::string> thumbnails(inputs.size());
   std::atomic<uint64_t> files_done{0};
@@ -180,7 +197,9 @@ int RunCheck(const CommandLine &line, std::FILE *out, std::FILE *err) {
 
   summary.interrupted = StopRequested();
   summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  PrintSummary(out, line.json, summary, inputs.size());
+  if (line.shard && !line.json)
+    std::fprintf(out, "%s\n", ShardLine(*line.shard, inputs.size(), walked).c_str());
+  PrintSummary(out, line.json, summary, inputs.size(), shard_summary);
   std::fflush(out);
   if (report)
     report->Finish(shown, shown_thumbnails, summary);

@@ -1,5 +1,6 @@
 #include "commands/command_line.h"
 
+#include "commands/shard_option.h"
 #include "driver/tool_error.h"
 
 #include <CLI/CLI.hpp>
@@ -74,7 +75,7 @@ struct Given {
   std::vector<std::string> stray; // words before any command
   bool command_help = false;
   std::vector<std::string> topic; // help's COMMAND
-  std::optional<std::string> dpi, rotate, max_pixels, rule, fit, to, jobs;
+  std::optional<std::string> dpi, rotate, max_pixels, rule, fit, to, jobs, shard;
 };
 
 // calstool's own help texts (commands/usage.h) take the place of the
@@ -122,6 +123,7 @@ CommandLine ParseCommandLine(int argc, const char *const *argv) {
   convert->add_flag("--keep-existing", line.keep_existing);
   convert->add_option("-j,--jobs", given.jobs);
   convert->add_flag("-q,--quiet", line.quiet);
+  convert->add_option("--shard", given.shard);
   convert->add_option("files", line.files);
 
   CLI::App *check = Command(app, "check", given);
@@ -131,7 +133,13 @@ CommandLine ParseCommandLine(int argc, const char *const *argv) {
   check->add_option("--orientation-rule", given.rule);
   check->add_option("-j,--jobs", given.jobs);
   check->add_flag("-q,--quiet", line.quiet);
+  check->add_option("--shard", given.shard);
   check->add_option("files", line.files);
+
+  CLI::App *merge = Command(app, "merge", given);
+  merge->add_flag("--json", line.json);
+  merge->add_option("--report", line.report_dir);
+  merge->add_option("files", line.files);
 
   try {
     app.parse(argc, argv);
@@ -154,22 +162,35 @@ CommandLine ParseCommandLine(int argc, const char *const *argv) {
     if (!given.topic.empty()) {
       line.help_topic = given.topic.front();
       if (line.help_topic != "info" && line.help_topic != "convert" &&
-          line.help_topic != "check")
+          line.help_topic != "check" && line.help_topic != "merge")
         throw UsageError("no such command: '" + line.help_topic + "'");
     }
     return line;
   }
-  if (!info->parsed() && !convert->parsed() && !check->parsed())
+  if (!info->parsed() && !convert->parsed() && !check->parsed() && !merge->parsed())
     throw UsageError("no command given");
-  const char *name = info->parsed() ? "info" : convert->parsed() ? "convert" : "check";
+  const char *name = info->parsed()      ? "info"
+                     : convert->parsed() ? "convert"
+                     : check->parsed()   ? "check"
+                                         : "merge";
   if (given.command_help) {
     line.command = CommandLine::Command::Help;
     line.help_topic = name;
     return line;
   }
 
+  if (merge->parsed()) {
+    line.command = CommandLine::Command::Merge;
+    if (line.files.empty())
+      throw UsageError("merge needs the JSON output of every shard's check");
+    if (line.report_dir.empty() && merge->count("--report") > 0)
+      throw UsageError("--report needs a folder");
+    return line;
+  }
   if (given.rule)
     line.orientation_rule = ParseRule(*given.rule);
+  if (given.shard)
+    line.shard = ParseShard(*given.shard, ProcessEnvironment);
   if (info->parsed()) {
     line.command = CommandLine::Command::Info;
     if (line.files.empty())
@@ -214,6 +235,8 @@ CommandLine ParseCommandLine(int argc, const char *const *argv) {
       throw UsageError("-j applies only with --out-dir, converting many files");
     if (line.keep_existing)
       throw UsageError("--keep-existing applies only with --out-dir, converting many files");
+    if (line.shard)
+      throw UsageError("--shard applies only with --out-dir, converting many files");
     if (line.files.size() < 2)
       throw UsageError("convert needs an input and an output file");
     if (line.files.size() > 2 && KindOfName(line.files.back()) != FileKind::Pdf)

@@ -1,6 +1,7 @@
 // The command line: which command, its options and its files.
 #pragma once
 
+#include "archive/shard_selection.h"
 #include "cals/header_layout.h"
 #include "formats/pdf_content_budget.h"
 #include "io/names.h"
@@ -20,10 +21,10 @@ struct FitBox {
 };
 
 struct CommandLine {
-  enum class Command { Help, Version, Info, Convert, Check };
+  enum class Command { Help, Version, Info, Convert, Check, Merge };
   Command command = Command::Help;
-  std::string help_topic;    // Help: "", "info", "convert" or "check"
-  bool json = false;         // info and check --json
+  std::string help_topic;    // Help: "", "info", "convert", "check" or "merge"
+  bool json = false;         // info, check and merge --json
   std::optional<int> dpi;    // convert --dpi
   std::optional<int> rotate; // convert --rotate
   uint64_t max_pixels = kDefaultMaxPixels; // convert --max-pixels
@@ -41,9 +42,11 @@ struct CommandLine {
   bool keep_existing = false; // convert --keep-existing
   unsigned jobs = 0;          // convert and check -j: 0 for one per core
   bool strict = false;        // check --strict
-  std::string report_dir;     // check --report
+  std::string report_dir;     // check and merge --report
+  // check and many-file convert --shard: the share of the files taken.
+  std::optional<Shard> shard;
   bool quiet = false;         // convert and check --quiet: no progress line
-  // info and check: the inputs. convert: the inputs and, without
+  // info and check: the inputs; merge: the JSON of the shards' checks. convert: the inputs and, without
   // --out-dir, the output last.
   std::vector<std::string> files;
 };

@@ -4,6 +4,7 @@
 #include "archive/ordered_run.h"
 #include "archive/output_names.h"
 #include "archive/progress_line.h"
+#include "archive/shard_selection.h"
 #include "conversions/conversions.h"
 #include "conversions/convert_file.h"
 #include "conversions/page_outputs.h"
@@ -313,6 +314,9 @@ int RunConvertMany(const CommandLine &line, std::FILE *out, std::FILE *err) {
   std::vector<std::string> empty_folders = EmptyFolders(line, inputs);
   for (const std::string &text : empty_folders)
     std::fprintf(err, "calstool: %s\n", text.c_str());
+  const std::size_t walked = inputs.size();
+  if (line.shard)
+    inputs = TakeShard(std::move(inputs), *line.shard);
   std::vector<OutputPlan> plans = PlanOutputs(driver, line, inputs);
   std::vector<OutputName> outputs = OutputNames(inputs, plans, out_dir, line.to);
   if (line.keep_existing)
@@ -358,6 +362,8 @@ int RunConvertMany(const CommandLine &line, std::FILE *out, std::FILE *err) {
   progress.Clear();
 
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (line.shard)
+    std::fprintf(out, "%s\n", ShardLine(*line.shard, inputs.size(), walked).c_str());
   PrintSummary(out, line, summary, inputs.size(), seconds);
   std::fflush(out);
   EndIfInterrupted();

@@ -22,6 +22,7 @@ Commands:
   convert --to=KIND --out-dir=DIR [OPTION]... IN...
                                convert many files and whole folders
   check [OPTION]... PATH...    check that every CALS file is whole
+  merge [OPTION]... JSON...    join the check --json of every shard of a run
   help [COMMAND]               show this help, or a command's help
 
 Options:
@@ -194,6 +195,10 @@ Many files:
                      outputs are removed
   -j, --jobs=N       convert N files at once (default: one per core)
   -q, --quiet        show no progress line
+      --shard=K/N    take only shard K of N of the files (see 'calstool help
+                     check'); --shard=auto reads a Slurm or AWS Batch job
+                     array's task. The shards write into one --out-dir, and
+                     --keep-existing takes up a shard that was stopped
 
 With --out-dir, a folder is walked for CALS files (for --to=cal: for PNG,
 PBM, TIFF and PDF files), and a file named itself is taken whatever its
@@ -241,7 +246,23 @@ Options:
                      read every rorient record by RULE (see 'calstool --help')
   -j, --jobs=N       check N files at once (default: one per core)
   -q, --quiet        show no progress line
+      --shard=K/N    check only shard K of N (0 <= K < N) of the files, so
+                     that N tasks share the work; --shard=auto takes K and N
+                     from a Slurm job array's task (SLURM_ARRAY_TASK_ID less
+                     SLURM_ARRAY_TASK_MIN, over SLURM_ARRAY_TASK_STEP, of
+                     SLURM_ARRAY_TASK_COUNT) or an AWS Batch array job's
+                     (AWS_BATCH_JOB_ARRAY_INDEX of AWS_BATCH_JOB_ARRAY_SIZE)
   -h, --help         show this help and exit
+
+Shards: a file is in shard floor(h x N / 2^64), where h is the FNV-1a 64
+hash of its path below the folder named (its own name for a file named
+itself) as bytes, with '/' between folders; the same on every machine,
+wherever the folder is mounted. The shard's summary line follows "shard K
+of N: M files of T walked", its JSON summary has a "shard" member (index,
+count, the paths as given, files, walked, and names_digest: FNV-1a 64 in
+hexadecimal of the names it took as the lines give them, sorted, each
+followed by a newline), and its --report=DIR goes to DIR/shard-K-of-N/.
+'calstool merge' joins the shards' JSON.
 
 The JSON objects give the file, verdict, reasons, width, height, density,
 layout, the file's bytes, its coded bytes, the bytes after them, and the
@@ -254,6 +275,30 @@ Exit status: 0 when no file is damaged, 1 when one is, 2 for a command line
 that cannot be carried out.
 )";
 
+constexpr const char kMerge[] = R"(Usage: calstool merge [OPTION]... JSON...
+
+Reads the output of 'calstool check --shard=K/N --json' of every shard of a
+run (each in a file of its own, or several in one file) and proves that
+shards 0 to N-1 are each there exactly once, of one N and over the same
+paths, and that each ran to its end with the files it took: as many lines,
+and names that give its digest. A shard missing, there twice, of another
+run, cut short or interrupted is one line naming it, with exit status 1.
+Otherwise it prints one summary of every file, as one check would have.
+
+Options:
+      --json         every file's JSON line, shard after shard, then the
+                     summary of all of them
+      --report=DIR   write DIR/index.html, one page with the cards of every
+                     shard, whose filter and summary take them as one; each
+                     shard's check --report=DIR put its thumbnails into
+                     DIR/shard-K-of-N/
+  -h, --help         show this help and exit
+
+Exit status: 0 when the shards are whole and no file is damaged, 1 when a
+file is damaged or the shards are not each there once and whole, 2 for a
+command line that cannot be carried out.
+)";
+
 } // namespace
 
 std::string HelpText(const std::string &topic) {
@@ -263,6 +308,8 @@ std::string HelpText(const std::string &topic) {
     return kConvert;
   if (topic == "check")
     return kCheck;
+  if (topic == "merge")
+    return kMerge;
   return kGeneral;
 }
 

@@ -18,16 +18,14 @@ namespace {
 
 constexpr const char kThumbnailFolder[] = "thumbnails";
 
-// "thumbnails/00042.png": in the run's order, so that a listing of the
-// folder follows the page.
-std::string ThumbnailName(std::size_t index) {
+} // namespace
+
+std::string ReportThumbnailName(std::size_t index) {
   char name[64];
   std::snprintf(name, sizeof name, "%s/%05llu.png", kThumbnailFolder,
                 static_cast<unsigned long long>(index));
   return name;
 }
-
-} // namespace
 
 ReportWriter::ReportWriter(std::string dir) : dir_(std::move(dir)) {
   if (!IsLocalName(dir_))
@@ -54,7 +52,7 @@ std::string ReportWriter::WriteThumbnail(const Driver &driver, std::size_t index
                                          const CheckResult &result) {
   if (!result.width || !result.height)
     return std::string();
-  std::string name = ThumbnailName(index);
+  std::string name = ReportThumbnailName(index);
   try {
     CalsReader reader(driver, result.path);
     PageAttributes page = reader.attributes();

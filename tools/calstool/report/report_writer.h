@@ -12,6 +12,11 @@
 
 namespace calstool {
 
+// "thumbnails/00042.png": the name, relative to the report's folder, that
+// the thumbnail of the run's file number index is given; in the run's
+// order, so that a listing of the folder follows the page.
+std::string ReportThumbnailName(std::size_t index);
+
 class ReportWriter {
 public:
   // Creates dir, and what the thumbnails go into, when they are not there.
