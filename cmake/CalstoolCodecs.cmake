@@ -1,6 +1,7 @@
 # calstool's codecs, libtiff, libpng and libqpdf, as TIFF::TIFF, PNG::PNG
-# and qpdf::libqpdf in the including directory; RUZ_CALSTOOL_CODECS_FOUND
-# says whether all three are there. Natively they are Debian's and
+# and qpdf::libqpdf, and OpenSSL's libcrypto for checksums as
+# OpenSSL::Crypto, in the including directory; RUZ_CALSTOOL_CODECS_FOUND
+# says whether all four are there. Natively they are Debian's and
 # required. Cross-compiling, they are the static builds of
 # scripts/windows-codecs, found through the toolchain's RUZ_WINDOWS_CODECS,
 # and calstool is left out without them.
@@ -8,14 +9,16 @@ if(CMAKE_CROSSCOMPILING)
   find_package(TIFF)
   find_package(PNG)
   find_package(qpdf CONFIG)
+  find_package(OpenSSL COMPONENTS Crypto)
 else()
   find_package(TIFF REQUIRED)
   find_package(PNG REQUIRED)
   find_package(qpdf CONFIG REQUIRED)
+  find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 endif()
 
 set(RUZ_CALSTOOL_CODECS_FOUND FALSE)
-if(TIFF_FOUND AND PNG_FOUND AND qpdf_FOUND)
+if(TIFF_FOUND AND PNG_FOUND AND qpdf_FOUND AND OpenSSL_Crypto_FOUND)
   set(RUZ_CALSTOOL_CODECS_FOUND TRUE)
 endif()
 

@@ -27,7 +27,7 @@ HEADER_LIBRARY_PACKAGES=(libcli11-dev nlohmann-json3-dev)
 # packages. libtiff and libpng are calstool's codecs, libqpdf its PDF
 # reader and writer, libcurl carries the driver's URLs.
 DEMO_PACKAGES=(build-essential cmake ninja-build pkg-config libcurl4-openssl-dev
-               libtiff-dev libpng-dev libqpdf-dev "${HEADER_LIBRARY_PACKAGES[@]}")
+               libtiff-dev libpng-dev libqpdf-dev libssl-dev "${HEADER_LIBRARY_PACKAGES[@]}")
 # Packages every native build with its tests and benchmark needs.
 # ImageMagick, GraphicsMagick and GDAL are the independent CALS readers and
 # writers that calstool's tests and benchmark compare with, libtiff's tools

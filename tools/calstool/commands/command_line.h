@@ -1,6 +1,7 @@
 // The command line: which command, its options and its files.
 #pragma once
 
+#include "archive/file_digest.h"
 #include "cals/header_layout.h"
 #include "io/names.h"
 #include "raster/pixel_limit.h"
@@ -21,7 +22,7 @@ struct FitBox {
 struct CommandLine {
   enum class Command { Help, Version, Info, Convert, Check };
   Command command = Command::Help;
-  std::string help_topic;    // Help: "", "info", "convert" or "check"
+  std::string help_topic;    // Help: "", "info", "convert", "check" or "findings"
   bool json = false;         // info and check --json
   std::optional<int> dpi;    // convert --dpi
   std::optional<int> rotate; // convert --rotate
@@ -39,6 +40,11 @@ struct CommandLine {
   unsigned jobs = 0;          // convert and check -j: 0 for one per core
   bool strict = false;        // check --strict
   std::string report_dir;     // check --report
+  bool csv = false;           // check --csv: a CSV table on standard output
+  bool by_content = false;    // check --by-content: a folder's files by what they hold
+  std::optional<DigestKind> hash; // check --hash; the checksum is SHA-256 without it
+  std::string manifest;       // check --manifest: the BagIt manifest to write
+  std::string verify_manifest; // check --verify: the manifest to check against
   bool quiet = false;         // convert and check --quiet: no progress line
   // info and check: the inputs. convert: the inputs and, without
   // --out-dir, the output last.

@@ -96,8 +96,8 @@ std::string Card(const CheckResult &result, const std::string &thumbnail) {
   card += "<dt>File</dt><dd>" + BytesText(result) + "</dd></dl>";
   if (!result.reasons.empty()) {
     card += "<ul class=\"reasons\">";
-    for (const std::string &reason : result.reasons)
-      card += "<li>" + HtmlText(reason) + "</li>";
+    for (const Finding &reason : result.reasons)
+      card += "<li>" + HtmlText(reason.text) + "</li>";
     card += "</ul>";
   }
   return card + "</article>\n";
