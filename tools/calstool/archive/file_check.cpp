@@ -216,12 +216,19 @@ CheckResult CheckFile(const Driver &driver, const std::string &name, const Check
                    ? "the header does not begin with its srcdocid record, which the driver needs "
                      "to take the file for CALS"
                    : WithCode(failure.problem(), failure.code()));
+        // What a strict reader refuses in a header the driver refused says why.
+        if (std::string_view(code) == "header.invalid")
+          for (const HeaderFinding &finding : header.findings)
+            if (finding.level == HeaderFinding::Level::Error)
+              result.reasons.push_back(Finding{finding.code, FindingReason(finding)});
       }
     }
-    if (digest && !data_read)
-      DigestTheRest(*input, *digest);
-    if (digest)
+    // A file passed over is not read on: it has no checksum.
+    if (digest && result.verdict != Verdict::NotCals) {
+      if (!data_read)
+        DigestTheRest(*input, *digest);
       result.checksum = digest->Hex();
+    }
   } catch (const ToolError &failure) {
     if (StopRequested())
       throw;
