@@ -69,6 +69,7 @@ struct CheckSummary {
   // How many files each code was found in, a file counted once for each
   // of its codes.
   std::map<std::string, uint64_t> codes;
+  std::string checksum_kind = "sha256"; // of every result's checksum
   uint64_t bytes = 0; // of every file checked
   double seconds = 0;
   bool interrupted = false; // stopped before every file was checked

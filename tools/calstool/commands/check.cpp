@@ -308,6 +308,7 @@ int RunCheck(const CommandLine &line, std::FILE *out, std::FILE *err) {
   std::atomic<uint64_t> coded_bytes{0};
   ProgressLine progress(err, ProgressWanted(err, line.quiet), inputs.size());
   CheckSummary summary;
+  summary.checksum_kind = digest_name;
   std::vector<CheckResult> shown; // for the report: the results printed
   std::vector<std::string> shown_thumbnails;
   std::vector<ManifestEntry> manifest;
