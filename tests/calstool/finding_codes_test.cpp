@@ -209,6 +209,20 @@ TEST_F(FindingCodes, EveryCodeOfTheTableIsFoundAndNoOther) {
   for (const auto &[code, level] : table)
     EXPECT_TRUE(found.count(code) == 1 || kCodesNoFileBrings.count(code) == 1)
         << "no fixture brings about " << code;
+  // The README's table is the same: "| `code` | level | meaning |" rows.
+  std::istringstream readme(test_support::ReadBytes(
+      calstool_test::SourcePath(std::string(RUZ_SAMPLES_DIR) + "/../README.md")));
+  std::map<std::string, std::string> documented;
+  for (std::string line; std::getline(readme, line);)
+    if (line.rfind("| `", 0) == 0 && line.find("` | ") != std::string::npos) {
+      std::size_t end = line.find("` | ");
+      std::string code = line.substr(3, end - 3);
+      if (code.find('/') != std::string::npos) // the table of the source's folders
+        continue;
+      std::size_t level_end = line.find(" |", end + 4);
+      documented[code] = line.substr(end + 4, level_end - end - 4);
+    }
+  EXPECT_EQ(documented, table);
   // The level the table gives a code is the least verdict of a file with it
   // (a header "error" is checked as a warning).
   for (const auto &[file, codes] : codes_of)
