@@ -38,6 +38,14 @@ if(qpdf_FOUND)
                POINTERHOLDER_TRANSITION=4)
 endif()
 
+# A static libcrypto for Windows calls the system's sockets, certificate
+# store and random numbers, which FindOpenSSL leaves out.
+if(OpenSSL_Crypto_FOUND AND WIN32 AND OPENSSL_CRYPTO_LIBRARY MATCHES "\\.a$"
+   AND NOT OPENSSL_CRYPTO_LIBRARY MATCHES "\\.dll\\.a$")
+  set_property(TARGET OpenSSL::Crypto APPEND PROPERTY INTERFACE_LINK_LIBRARIES
+               ws2_32 crypt32 advapi32 user32 bcrypt)
+endif()
+
 # A static libqpdf for Windows draws the random numbers of its native crypto
 # from advapi32 (CryptGenRandom), which its CMake package leaves out; it
 # names the libjpeg and zlib it was built with.
