@@ -122,6 +122,29 @@ const char *OpenFailureCode(const ToolError &failure, const std::string &name, b
   return looks_cals ? "header.invalid" : "file.not-cals";
 }
 
+// Why the driver did not open name. A header that looks like CALS but
+// does not begin as the driver needs (srcdocid, or its transposed
+// scrdocid) is told so; for one that does, the errors a strict reader
+// finds in it say why.
+void AddRefusal(const ToolError &failure, const std::string &name, std::string_view head,
+                const CalsHeader &header, CheckResult &result) {
+  const char *code = OpenFailureCode(failure, name, result.cals);
+  if (std::string_view(code) != "header.invalid") {
+    Damage(result, code, WithCode(failure.problem(), failure.code()));
+    return;
+  }
+  if (head.substr(0, 9) != "srcdocid:" && head.substr(0, 9) != "scrdocid:") {
+    Damage(result, code,
+           "the header does not begin with its srcdocid record, which the driver needs to take "
+           "the file for CALS");
+    return;
+  }
+  Damage(result, code, WithCode(failure.problem(), failure.code()));
+  for (const HeaderFinding &finding : header.findings)
+    if (finding.level == HeaderFinding::Level::Error)
+      result.reasons.push_back(Finding{finding.code, FindingReason(finding)});
+}
+
 // Opens the page through the driver, reads what its header says and
 // decodes its data, all into result. Returns whether the coded data was
 // read to its end (and so into the checksum). Throws ToolError about name
@@ -182,14 +205,13 @@ CheckResult CheckFile(const Driver &driver, const std::string &name, const Check
   std::optional<FileDigest> digest;
   if (options.digest)
     digest.emplace(*options.digest);
-  std::optional<ByteInput> input;
   bool data_read = false;
   try {
     // The header once more as plain bytes: what identifies the file, and
     // the start of its checksum.
-    input.emplace(driver, name);
+    ByteInput input(driver, name);
     std::string head(kHeaderBytes, '\0');
-    head.resize(input->Read(head.data(), head.size()));
+    head.resize(input.Read(head.data(), head.size()));
     if (digest)
       digest->Add(head.data(), head.size());
     CalsHeader header = ParseCalsHeader(head);
@@ -208,25 +230,13 @@ CheckResult CheckFile(const Driver &driver, const std::string &name, const Check
       } catch (const ToolError &failure) {
         if (StopRequested())
           throw;
-        const char *code = OpenFailureCode(failure, name, result.cals);
-        bool unsigned_header = std::string_view(code) == "header.invalid" &&
-                               head.rfind("srcdocid:", 0) != 0 && head.rfind("scrdocid:", 0) != 0;
-        Damage(result, code,
-               unsigned_header
-                   ? "the header does not begin with its srcdocid record, which the driver needs "
-                     "to take the file for CALS"
-                   : WithCode(failure.problem(), failure.code()));
-        // What a strict reader refuses in a header the driver refused says why.
-        if (std::string_view(code) == "header.invalid")
-          for (const HeaderFinding &finding : header.findings)
-            if (finding.level == HeaderFinding::Level::Error)
-              result.reasons.push_back(Finding{finding.code, FindingReason(finding)});
+        AddRefusal(failure, name, head, header, result);
       }
     }
     // A file passed over is not read on: it has no checksum.
     if (digest && result.verdict != Verdict::NotCals) {
       if (!data_read)
-        DigestTheRest(*input, *digest);
+        DigestTheRest(input, *digest);
       result.checksum = digest->Hex();
     }
   } catch (const ToolError &failure) {
