@@ -16,4 +16,5 @@ grep -qE '^CALS driver version [0-9]+$' <<<"$text" || { echo "FAILED: no driver 
 expect_line "libtiff $(pkg-config --modversion libtiff-4)"
 expect_line "libpng $(pkg-config --modversion libpng)"
 expect_line "libqpdf $(pkg-config --modversion libqpdf)"
+expect_line "libcrypto $(pkg-config --modversion libcrypto)"
 exit $((failures > 0))

@@ -30,7 +30,7 @@ Commands:
 Options:
   -h, --help     show help and exit (after a command: that command's help)
       --version  show the versions of calstool, of the driver and of the
-                 codec libraries (libtiff, libpng, libqpdf), and exit
+                 libraries (libtiff, libpng, libqpdf, libcrypto), and exit
 
 Files:
   The format of each file is chosen by its ending: .cal, .cals or .ct1 for

@@ -2,6 +2,7 @@
 
 #include "driver/driver.h"
 
+#include <openssl/crypto.h>
 #include <png.h>
 #include <qpdf/QPDF.hh>
 #include <tiffio.h>
@@ -26,6 +27,9 @@ std::string LibpngVersion() { return png_get_libpng_ver(nullptr); }
 
 std::string LibqpdfVersion() { return QPDF::QPDFVersion(); }
 
+// "3.0.19": the version alone, as OpenSSL's pkg-config file gives it.
+std::string LibcryptoVersion() { return OpenSSL_version(OPENSSL_VERSION_STRING); }
+
 struct CodecLibrary {
   const char *name;
   std::string (*version)();
@@ -36,6 +40,7 @@ constexpr CodecLibrary kCodecLibraries[] = {
     {"libtiff", LibtiffVersion},
     {"libpng", LibpngVersion},
     {"libqpdf", LibqpdfVersion},
+    {"libcrypto", LibcryptoVersion},
 };
 
 } // namespace
