@@ -206,8 +206,12 @@ TEST_F(FindingCodes, EveryCodeOfTheTableIsFoundAndNoOther) {
 #endif
   for (const auto &[file, code] : wanted)
     EXPECT_EQ(codes_of[file].count(code), 1u) << file << " lacks " << code;
+  std::set<std::string> not_brought = kCodesNoFileBrings;
+#ifdef _WIN32
+  not_brought.insert("file.too-large"); // no sparse 2 GiB file is made here
+#endif
   for (const auto &[code, level] : table)
-    EXPECT_TRUE(found.count(code) == 1 || kCodesNoFileBrings.count(code) == 1)
+    EXPECT_TRUE(found.count(code) == 1 || not_brought.count(code) == 1)
         << "no fixture brings about " << code;
   // The README's table is the same: "| `code` | level | meaning |" rows.
   std::istringstream readme(test_support::ReadBytes(

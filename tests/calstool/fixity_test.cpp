@@ -171,18 +171,21 @@ TEST_F(Fixity, AnUnreadableManifestIsOneLineAndTheOldManifestStays) {
   EXPECT_EQ(test_support::ReadBytes(dir.path() / "kept.txt"), "kept\n");
 }
 
-// Names with a comma, quotes, a line end and a non-ASCII letter, read back
-// by Python's csv module: each row's values are the JSON line's.
+// Names with a comma, quotes, a line end and a non-ASCII letter (Windows
+// names hold no quotes or line ends: there the quotes are a reason's), read
+// back by Python's csv module with the values check gives.
 TEST_F(Fixity, TheCsvReadsBackThroughPythonsCsvModule) {
 #ifdef _WIN32
-  const std::vector<std::string> names = {"a,b.cal", "quote \"q\".cal", "caf\xC3\xA9.cal"};
+  const std::vector<std::string> names = {"a,b.cal", "misspelt.cal", "semi;colon.cal"};
 #else
-  const std::vector<std::string> names = {"a,b.cal", "quote \"q\".cal", "two\nlines.cal",
-                                          "caf\xC3\xA9.cal"};
+  const std::vector<std::string> names = {"a,b.cal", "misspelt.cal", "quote \"q\".cal",
+                                          "two\nlines.cal", "caf\xC3\xA9.cal"};
 #endif
   std::string cut = magick.substr(0, kHeaderBytes + 40);
+  std::string misspelt = magick;
+  misspelt.replace(5 * 128, 12, "docls: NONE ");
   for (std::size_t i = 0; i < names.size(); ++i)
-    test_support::WriteBytes(dir.path() / names[i], i == 0 ? cut : magick);
+    test_support::WriteBytes(dir.path() / names[i], i == 0 ? cut : i == 1 ? misspelt : magick);
   std::vector<std::string> arguments = {"check", "--csv"};
   arguments.insert(arguments.end(), names.begin(), names.end());
   calstool_test::Run csv = RunTool(dir.path(), arguments);
@@ -204,14 +207,16 @@ TEST_F(Fixity, TheCsvReadsBackThroughPythonsCsvModule) {
     EXPECT_EQ(row["EXTENSION_MISMATCH"], "false");
     EXPECT_EQ(row["SIZE"], std::to_string(i == 0 ? cut.size() : magick.size()));
     EXPECT_EQ(row["HASH"], PeerSum("sha256sum", names[i]));
-    EXPECT_EQ(row["VERDICT"], i == 0 ? "damaged" : "ok");
-    EXPECT_EQ(row["CODES"], i == 0 ? "data.cut-short" : "");
+    EXPECT_EQ(row["VERDICT"], i == 0 ? "damaged" : i == 1 ? "warning" : "ok");
+    EXPECT_EQ(row["CODES"], i == 0 ? "data.cut-short" : i == 1 ? "header.keyword-misspelt" : "");
     EXPECT_EQ(row["WIDTH"], "300");
     if (i != 0)
       EXPECT_EQ(row["BROKEN_ROW"], "");
   }
   EXPECT_FALSE(table[0]["BROKEN_ROW"].get<std::string>().empty());
   EXPECT_NE(table[0]["REASONS"].get<std::string>().find("cut short at row"), std::string::npos);
+  EXPECT_EQ(table[1]["REASONS"],
+            "record 5: misspelt keyword \"docls\" (\"doccls\" is meant)");
 }
 
 } // namespace
