@@ -5,6 +5,7 @@
 #include "archive/file_check.h"
 #include "archive/input_walker.h"
 #include "archive/manifest.h"
+#include "archive/manifest_check.h"
 #include "archive/ordered_run.h"
 #include "archive/progress_line.h"
 #include "cals/identification.h"
@@ -21,7 +22,6 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <unordered_map>
 
 namespace calstool {
 
@@ -216,64 +216,6 @@ void PrintSummary(std::FILE *out, bool json, const CheckSummary &summary, std::s
                codes.empty() ? "" : "; ", static_cast<double>(summary.bytes) / 1e6,
                summary.seconds);
 }
-
-// check --verify: the manifest's checksums by path, each marked once a
-// file of the run has been compared with it.
-class ManifestCheck {
-public:
-  explicit ManifestCheck(Manifest manifest) : kind_(manifest.kind) {
-    for (ManifestEntry &entry : manifest.entries) {
-      order_.push_back(entry.path);
-      expected_.emplace(std::move(entry.path), Expected{std::move(entry.checksum), false});
-    }
-  }
-
-  DigestKind kind() const { return kind_; }
-
-  // Compares result with the manifest: a file that changed is damaged, one
-  // that the manifest does not name a warning.
-  void Compare(CheckResult &result) {
-    auto found = expected_.find(result.path);
-    if (found == expected_.end()) {
-      if (result.verdict == Verdict::Ok)
-        result.verdict = Verdict::Warning;
-      result.reasons.push_back(Finding{"fixity.not-in-manifest", "not in the manifest"});
-      return;
-    }
-    found->second.seen = true;
-    if (!result.checksum.empty() && result.checksum != found->second.checksum) {
-      result.verdict = Verdict::Damaged;
-      result.reasons.push_back(Finding{"fixity.changed", std::string("changed since the manifest: ") +
-                                                             DigestName(kind_) + " differs"});
-    }
-  }
-
-  // The files the manifest names that the run did not check, in its order.
-  std::vector<CheckResult> Missing() const {
-    std::vector<CheckResult> missing;
-    for (const std::string &path : order_) {
-      auto found = expected_.find(path);
-      if (found == expected_.end() || found->second.seen)
-        continue;
-      bool exists = LocalFileSize(path).has_value();
-      CheckResult result = Failed(path, "fixity.missing",
-                                  exists ? "named in the manifest, but not among the files checked"
-                                         : "named in the manifest, but missing");
-      result.verdict = Verdict::Damaged;
-      missing.push_back(std::move(result));
-    }
-    return missing;
-  }
-
-private:
-  struct Expected {
-    std::string checksum;
-    bool seen;
-  };
-  DigestKind kind_;
-  std::vector<std::string> order_;
-  std::unordered_map<std::string, Expected> expected_;
-};
 
 } // namespace
 
