@@ -28,7 +28,7 @@ HEADER_LIBRARY_PACKAGES=(libcli11-dev nlohmann-json3-dev)
 # PDF reader and writer, expat reads the PDFs' XMP metadata and LittleCMS
 # makes the colour profile of PDF/A files; libcurl carries the driver's URLs.
 DEMO_PACKAGES=(build-essential cmake ninja-build pkg-config libcurl4-openssl-dev
-               libtiff-dev libpng-dev libjpeg-dev libqpdf-dev libexpat1-dev liblcms2-dev
+               libtiff-dev libpng-dev libjpeg-dev libqpdf-dev libssl-dev libexpat1-dev liblcms2-dev
                "${HEADER_LIBRARY_PACKAGES[@]}")
 # Packages every native build with its tests and benchmark needs.
 # ImageMagick, GraphicsMagick and GDAL are the independent CALS readers and

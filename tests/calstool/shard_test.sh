@@ -101,6 +101,21 @@ if whole_summary["warnings"] != 1 or whole_summary["damaged"] != 1:
     print("FAIL: the fixture's warning and damaged files were not found", whole_summary); sys.exit(1)
 PY
 
+# The merged CSV holds one check's rows, each once, under its header.
+"$calstool" check --csv -q sheets >whole.csv 2>/dev/null || true
+"$calstool" merge --csv shard-0.json shard-1.json shard-2.json shard-3.json >merged.csv 2>merge-csv.err || true
+python3 - whole.csv merged.csv <<'PY' || failed=1
+import csv, sys
+whole = list(csv.reader(open(sys.argv[1], newline="")))
+merged = list(csv.reader(open(sys.argv[2], newline="")))
+if merged[:1] != whole[:1] or "HASH" not in whole[0]:
+    print("FAIL: the merged CSV's header", merged[:1], "is not check's", whole[:1]); sys.exit(1)
+if len(merged) < 3 or sorted(merged[1:]) != sorted(whole[1:]):
+    print("FAIL: the merged CSV's rows differ from one check's"); sys.exit(1)
+PY
+grep -q "^4 shards of .* merged: checked $total files" merge-csv.err ||
+  fail "merge --csv did not give its summary on standard error: $(cat merge-csv.err)"
+
 # One page over every shard's cards: each file once, every thumbnail it
 # names in a shard's folder, one for each file that could be shown.
 "$calstool" merge --report=report shard-*.json >/dev/null || true

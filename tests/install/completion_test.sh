@@ -34,7 +34,7 @@ expect() {
 expect "calstool " "check convert help info merge"
 expect "calstool c" "check convert"
 expect "calstool --" "--help --version"
-expect "calstool help " "check convert info merge"
+expect "calstool help " "check convert findings info merge"
 expect "calstool info " "B.CALS a.cal c.ct1 sub"
 expect "calstool info --json " "B.CALS a.cal c.ct1 sub"
 expect "calstool convert a.cal " "B.CALS a.cal c.ct1 d.tif e.TIFF f.png g.pbm sub"

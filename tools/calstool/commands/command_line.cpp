@@ -75,7 +75,7 @@ struct Given {
   std::vector<std::string> stray; // words before any command
   bool command_help = false;
   std::vector<std::string> topic; // help's COMMAND
-  std::optional<std::string> dpi, rotate, max_pixels, rule, fit, to, jobs, shard;
+  std::optional<std::string> dpi, rotate, max_pixels, rule, fit, to, jobs, shard, hash;
 };
 
 // calstool's own help texts (commands/usage.h) take the place of the
@@ -134,10 +134,16 @@ CommandLine ParseCommandLine(int argc, const char *const *argv) {
   check->add_option("-j,--jobs", given.jobs);
   check->add_flag("-q,--quiet", line.quiet);
   check->add_option("--shard", given.shard);
+  check->add_flag("--csv", line.csv);
+  check->add_flag("--by-content", line.by_content);
+  check->add_option("--hash", given.hash);
+  check->add_option("--manifest", line.manifest);
+  check->add_option("--verify", line.verify_manifest);
   check->add_option("files", line.files);
 
   CLI::App *merge = Command(app, "merge", given);
   merge->add_flag("--json", line.json);
+  merge->add_flag("--csv", line.csv);
   merge->add_option("--report", line.report_dir);
   merge->add_option("files", line.files);
 
@@ -162,7 +168,8 @@ CommandLine ParseCommandLine(int argc, const char *const *argv) {
     if (!given.topic.empty()) {
       line.help_topic = given.topic.front();
       if (line.help_topic != "info" && line.help_topic != "convert" &&
-          line.help_topic != "check" && line.help_topic != "merge")
+          line.help_topic != "check" && line.help_topic != "merge" &&
+          line.help_topic != "findings")
         throw UsageError("no such command: '" + line.help_topic + "'");
     }
     return line;
@@ -185,6 +192,8 @@ CommandLine ParseCommandLine(int argc, const char *const *argv) {
       throw UsageError("merge needs the JSON output of every shard's check");
     if (line.report_dir.empty() && merge->count("--report") > 0)
       throw UsageError("--report needs a folder");
+    if (line.json && line.csv)
+      throw UsageError("--json and --csv cannot be given together: choose one");
     return line;
   }
   if (given.rule)
@@ -205,6 +214,17 @@ CommandLine ParseCommandLine(int argc, const char *const *argv) {
       throw UsageError("check needs at least one file or folder");
     if (line.report_dir.empty() && check->count("--report") > 0)
       throw UsageError("--report needs a folder");
+    if (line.json && line.csv)
+      throw UsageError("--json and --csv cannot be given together: choose one");
+    if (check->count("--manifest") > 0 && line.manifest.empty())
+      throw UsageError("--manifest needs a file");
+    if (check->count("--verify") > 0 && line.verify_manifest.empty())
+      throw UsageError("--verify needs a file");
+    if (given.hash) {
+      line.hash = DigestOfName(*given.hash);
+      if (!line.hash)
+        throw UsageError("--hash must be sha256 or sha512, not '" + *given.hash + "'");
+    }
     return line;
   }
   line.command = CommandLine::Command::Convert;

@@ -1,5 +1,7 @@
 #include "commands/merge.h"
 
+#include "archive/csv_text.h"
+#include "commands/check_lines.h"
 #include "commands/json_line.h"
 #include "commands/shard_record.h"
 #include "driver/tool_error.h"
@@ -125,13 +127,9 @@ std::vector<ShardRecord> ReadShards(const std::vector<std::string> &sources,
                                    failure.what());
       }
       names.push_back(result.file);
-      ++summary.files;
-      summary.bytes += result.file_bytes;
-      switch (result.verdict) {
-      case Verdict::Ok: ++summary.ok; break;
-      case Verdict::Warning: ++summary.warnings; break;
-      case Verdict::Damaged: ++summary.damaged; break;
-      }
+      CountResult(summary, result);
+      if (object.contains("sha512"))
+        summary.checksum_kind = "sha512";
     });
     if (!names.empty())
       throw ToolError(source, std::to_string(names.size()) +
@@ -195,27 +193,21 @@ void ForEachFile(const std::vector<std::string> &sources, const std::vector<Shar
   }
 }
 
+// The summary of every shard's files, as one check of them all gives it,
+// with the shards and the roots they walked.
 void PrintSummary(std::FILE *out, bool json, const CheckSummary &summary,
                   const std::vector<ShardRecord> &shards) {
   const ShardRecord &first = shards.front();
   if (json) {
-    Json object = {{"files", summary.files},     {"ok", summary.ok},
-                   {"warnings", summary.warnings}, {"damaged", summary.damaged},
-                   {"bytes", summary.bytes},     {"seconds", summary.seconds},
-                   {"interrupted", false},       {"shards", first.shard.count},
-                   {"roots", first.roots}};
+    Json object = CheckSummaryJson(summary);
+    object["shards"] = first.shard.count;
+    object["roots"] = first.roots;
     std::fprintf(out, "%s\n", JsonLine(Json{{"summary", object}}).c_str());
     return;
   }
-  std::fprintf(out,
-               "%llu shards of %s merged: checked %llu file%s: %llu ok, %llu warning%s, %llu "
-               "damaged; %.1f MB in %.1f s of the shards' checks\n",
+  std::fprintf(out, "%llu shards of %s merged: %s\n",
                static_cast<unsigned long long>(first.shard.count), RootsText(first.roots).c_str(),
-               static_cast<unsigned long long>(summary.files), summary.files == 1 ? "" : "s",
-               static_cast<unsigned long long>(summary.ok),
-               static_cast<unsigned long long>(summary.warnings), summary.warnings == 1 ? "" : "s",
-               static_cast<unsigned long long>(summary.damaged),
-               static_cast<double>(summary.bytes) / 1e6, summary.seconds);
+               CheckSummaryText(summary, summary.files).c_str());
 }
 
 // DIR/index.html over every shard's cards; each shard's check wrote its
@@ -240,7 +232,7 @@ void WriteMergedReport(const std::string &dir, const std::vector<std::string> &s
 
 } // namespace
 
-int RunMerge(const CommandLine &line, std::FILE *out, std::FILE *) {
+int RunMerge(const CommandLine &line, std::FILE *out, std::FILE *err) {
   CheckSummary summary;
   std::vector<ShardRecord> shards = ReadShards(line.files, summary);
   ProveComplete(shards);
@@ -250,13 +242,21 @@ int RunMerge(const CommandLine &line, std::FILE *out, std::FILE *) {
     ForEachFile(line.files, shards, [out](const Shard &, std::size_t, const Json &object) {
       std::fprintf(out, "%s\n", JsonLine(object).c_str());
     });
-  PrintSummary(out, line.json, summary, shards);
+  // A CSV on standard output is the table alone: the summary goes to
+  // standard error, as check's does.
+  if (line.csv) {
+    std::fputs(CsvRecord(kCheckCsvColumns).c_str(), out);
+    ForEachFile(line.files, shards, [out](const Shard &, std::size_t, const Json &object) {
+      std::fputs(CheckResultCsv(CheckResultOfJson(object)).c_str(), out);
+    });
+  }
+  PrintSummary(line.csv ? err : out, line.json, summary, shards);
   std::fflush(out);
   if (!line.report_dir.empty()) {
     ReplaceLinksAtOutputs();
     WriteMergedReport(line.report_dir, line.files, shards, summary);
   }
-  return summary.damaged > 0 ? 1 : 0;
+  return summary.damaged > 0 || summary.unsupported > 0 ? 1 : 0;
 }
 
 } // namespace calstool

@@ -27,12 +27,10 @@ Json ShardSummary(const Shard &shard, const std::vector<std::string> &roots,
 namespace {
 
 Verdict VerdictOfName(const std::string &name) {
-  if (name == "ok")
-    return Verdict::Ok;
-  if (name == "warning")
-    return Verdict::Warning;
-  if (name == "damaged")
-    return Verdict::Damaged;
+  for (Verdict verdict : {Verdict::Ok, Verdict::Warning, Verdict::Damaged, Verdict::Unsupported,
+                          Verdict::NotCals})
+    if (name == VerdictName(verdict))
+      return verdict;
   throw std::invalid_argument("no such verdict: " + name);
 }
 
@@ -48,7 +46,15 @@ CheckResult CheckResultOfJson(const Json &object) {
   result.file = object.at("file").get<std::string>();
   result.path = result.file;
   result.verdict = VerdictOfName(object.at("verdict").get<std::string>());
-  result.reasons = object.at("reasons").get<std::vector<std::string>>();
+  for (const Json &reason : object.at("reasons"))
+    result.reasons.push_back(
+        Finding{reason.at("code").get<std::string>(), reason.at("text").get<std::string>()});
+  result.rtype = Optional<int>(object, "rtype");
+  result.pronom_signature = object.at("pronom_signature").get<bool>();
+  result.cals = !object.at("puid").is_null();
+  for (const char *digest : {"sha256", "sha512"})
+    if (object.contains(digest) && !object.at(digest).is_null())
+      result.checksum = object.at(digest).get<std::string>();
   result.width = Optional<uint32_t>(object, "width");
   result.height = Optional<uint32_t>(object, "height");
   if (std::optional<int> density = Optional<int>(object, "density"))

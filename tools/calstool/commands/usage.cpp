@@ -1,5 +1,7 @@
 #include "commands/usage.h"
 
+#include "archive/finding_codes.h"
+
 namespace calstool {
 
 namespace {
@@ -24,11 +26,12 @@ Commands:
   check [OPTION]... PATH...    check that every CALS file is whole
   merge [OPTION]... JSON...    join the check --json of every shard of a run
   help [COMMAND]               show this help, or a command's help
+  help findings                list the codes of every finding
 
 Options:
   -h, --help     show help and exit (after a command: that command's help)
       --version  show the versions of calstool, of the driver and of the
-                 codec libraries (libtiff, libpng, libqpdf), and exit
+                 libraries (libtiff, libpng, libqpdf, libcrypto), and exit
 
 Files:
   The format of each file is chosen by its ending: .cal, .cals or .ct1 for
@@ -225,18 +228,41 @@ constexpr const char kCheck[] = R"(Usage: calstool check [OPTION]... PATH...
 
 Checks that every CALS file is whole: the driver opens it, its header is
 read, and its coded data is decoded to the end, which must give exactly the
-header's number of rows. A folder is walked for .cal, .cals and .ct1 files.
+header's number of rows. A folder is walked for .cal, .cals and .ct1 files,
+or, with --by-content, for every file whose header is CALS.
 
 Each file gets one line, in the order the paths name them: ok, warning
-(the header has findings, or bytes follow the coded data) or damaged (not
+(the header has findings, or bytes follow the coded data), damaged (not
 a CALS file, a header the driver refuses, a page size or turn that the
 driver reads otherwise than the header's text says, coded data that breaks
-at a row, too few or too many rows), with the reasons. A summary line
-follows.
+at a row, too few or too many rows), or unsupported (a CALS raster of
+another type than 1, such as the tiled Type 2), with the reasons. A
+summary line follows; it counts the files of each finding code
+("7 files data.cut-short, 3 header.density-missing").
 
 Options:
       --json         one JSON object per file, then one for the summary
+      --csv          an RFC 4180 CSV table on standard output instead of
+                     the lines: a header row, then a row per file; the
+                     summary line goes to standard error
       --strict       count warnings as damage
+      --by-content   take every regular file under the folders whatever its
+                     ending, and check those whose first 2048 bytes are a
+                     CALS header: at least three 128-byte records begin
+                     with a Type 1 keyword and ": ", one of them rtype or
+                     rpelcnt. The others are counted in the summary as not
+                     CALS, and listed only with --json or --csv (verdict
+                     not-cals)
+      --hash=ALG     the checksum --json, --csv, --report and --manifest
+                     give: sha256 (the default) or sha512
+      --manifest=FILE
+                     write a BagIt manifest of the files checked: a line
+                     "CHECKSUM  PATH" a file, the path as the walk named it
+                     (CR, LF and % written %0D, %0A, %25)
+      --verify=FILE  compare the files with a manifest (its checksums'
+                     length gives the kind): a file that changed is damaged,
+                     a file it names that was not checked is missing and
+                     damaged, a file it does not name is a warning
       --report=DIR   also write DIR/index.html, a page with a thumbnail
                      and the verdict of every file, to open in a browser;
                      the thumbnails go to DIR/thumbnails (a page whose data
@@ -264,15 +290,32 @@ hexadecimal of the names it took as the lines give them, sorted, each
 followed by a newline), and its --report=DIR goes to DIR/shard-K-of-N/.
 'calstool merge' joins the shards' JSON.
 
-The JSON objects give the file, verdict, reasons, width, height, density,
-layout, the file's bytes, its coded bytes, the bytes after them, and the
-row where the data breaks (counted from 0), then a summary object. Zero
-bytes that fill the file up to a whole 128-byte record are padding, not
-bytes after the data. Ctrl-C stops the run and prints the summary of the
-files checked.
+The JSON objects give the file, verdict, PRONOM identifier (puid, x-fmt/28)
+and format name, the rtype record's number, whether the file begins with
+PRONOM's signature "srcdocid:" (pronom_signature; without it DROID and
+Siegfried do not identify the file), the reasons (each a code and a text),
+width, height, density, layout, the file's bytes, its coded bytes, the
+bytes after them, the row where the data breaks (counted from 0) and the
+file's checksum ("sha256" or "sha512"), then a summary object. The CSV has
+the columns FILE_PATH, VERDICT, PUID, FORMAT_NAME, RTYPE, WIDTH, HEIGHT,
+DENSITY, LAYOUT, SIZE, CODED_BYTES, TRAILING_BYTES, BROKEN_ROW, HASH, EXT,
+EXTENSION_MISMATCH, CODES and REASONS, DROID's names where the meaning is
+DROID's. The checksum is taken from the same reads as the decoding.
+'calstool help findings' lists every code. Zero bytes that fill the file up
+to a whole 128-byte record are padding, not bytes after the data. Ctrl-C
+stops the run and prints the summary of the files checked.
 
-Exit status: 0 when no file is damaged, 1 when one is, 2 for a command line
-that cannot be carried out.
+Exit status: 0 when no file is damaged or unsupported, 1 when one is, 2 for
+a command line that cannot be carried out.
+)";
+
+constexpr const char kFindings[] = R"(Usage: calstool help findings
+
+Every finding of check and info, and every reason of a verdict, has a
+stable code. The level is what a file with it is at least: warning, error
+(a strict reader refuses the header; check counts it as a warning),
+damaged, unsupported, or not-cals (passed over by check --by-content).
+
 )";
 
 constexpr const char kMerge[] = R"(Usage: calstool merge [OPTION]... JSON...
@@ -288,6 +331,8 @@ Otherwise it prints one summary of every file, as one check would have.
 Options:
       --json         every file's JSON line, shard after shard, then the
                      summary of all of them
+      --csv          the CSV table of check --csv over every shard's files;
+                     the summary then goes to standard error
       --report=DIR   write DIR/index.html, one page with the cards of every
                      shard, whose filter and summary take them as one; each
                      shard's check --report=DIR put its thumbnails into
@@ -310,6 +355,8 @@ std::string HelpText(const std::string &topic) {
     return kCheck;
   if (topic == "merge")
     return kMerge;
+  if (topic == "findings")
+    return std::string(kFindings) + FindingCodesText();
   return kGeneral;
 }
 

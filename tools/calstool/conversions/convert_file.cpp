@@ -1,6 +1,7 @@
 #include "conversions/convert_file.h"
 
 #include "cals/cals_reader.h"
+#include "cals/identification.h"
 #include "commands/page_reading.h"
 #include "conversions/cals_to_pdf.h"
 #include "conversions/cals_to_thumbnail.h"
@@ -56,8 +57,11 @@ void ConvertFile(const Driver &driver, const CommandLine &line,
                  const std::vector<std::string> &inputs, const std::string &out) {
   FileKind out_kind = KindOrRefuse(out);
   std::vector<FileKind> in_kinds;
+  // An input is CALS by its content too, whatever its ending says.
   for (const std::string &in : inputs)
-    in_kinds.push_back(KindOrRefuse(in));
+    in_kinds.push_back(KindOfName(in) != FileKind::Cals && HoldsCalsHeader(driver, in)
+                           ? FileKind::Cals
+                           : KindOrRefuse(in));
   FileKind in_kind = in_kinds.front();
   if (inputs.size() > 1 && out_kind != FileKind::Pdf)
     throw UsageError("only a PDF output takes several inputs; give one input for " +
