@@ -1,5 +1,6 @@
 #include "commands/convert_many.h"
 
+#include "archive/folder_sets.h"
 #include "archive/input_walker.h"
 #include "archive/ordered_run.h"
 #include "archive/output_names.h"
@@ -97,10 +98,17 @@ void PagesToCals(const Driver &driver, const CommandLine &line, const std::strin
     result.outcome = written || pages.empty() ? Outcome::Converted : Outcome::Skipped;
 }
 
+// One input, or with --one-per-folder one folder's files (pages, in the
+// order they take in its document), to its output.
 FileOutcome ConvertOne(const Driver &driver, const CommandLine &line, const std::string &out_dir,
-                       const InputFile &input, const OutputPlan &plan, const OutputName &output) {
+                       const InputFile &input, const std::vector<std::string> &pages,
+                       const OutputPlan &plan, const OutputName &output) {
   FileOutcome result;
-  result.bytes = LocalFileSize(input.name).value_or(0);
+  if (line.one_per_folder)
+    for (const std::string &page : pages)
+      result.bytes += LocalFileSize(page).value_or(0);
+  else
+    result.bytes = LocalFileSize(input.name).value_or(0);
   if (!input.failure.empty()) {
     result.lines.push_back(ToolError(input.name, input.failure).what());
     return result;
@@ -133,7 +141,8 @@ FileOutcome ConvertOne(const Driver &driver, const CommandLine &line, const std:
       return result;
     }
     MakeFolderOf(output.name);
-    ConvertFile(driver, line, {input.name}, output.name);
+    ConvertFile(driver, line, line.one_per_folder ? pages : std::vector<std::string>{input.name},
+                output.name);
     result.outcome = Outcome::Converted;
   } catch (const ToolError &failure) {
     if (StopRequested())
@@ -270,7 +279,8 @@ struct ManySummary {
 void PrintSummary(std::FILE *out, const CommandLine &line, const ManySummary &summary,
                   std::size_t total, double seconds) {
   uint64_t done = summary.converted + summary.skipped + summary.failed;
-  std::string files = std::to_string(total) + (total == 1 ? " file" : " files");
+  const char *unit = line.one_per_folder ? " folder" : " file";
+  std::string files = std::to_string(total) + unit + (total == 1 ? "" : "s");
   std::string head =
       StopRequested() ? "interrupted after " + std::to_string(done) + " of " + files : files;
   std::fprintf(out,
@@ -296,11 +306,43 @@ void RefuseOptionsOfOtherKinds(const CommandLine &line) {
     throw UsageError("--pdfa applies only with --to pdf");
 }
 
+// --one-per-folder names its documents after folders: a file named by
+// itself has none to go into, and is refused before any work.
+void RefuseFilesOutsideFolders(const CommandLine &line) {
+  if (line.one_per_folder)
+    for (const std::string &path : line.files)
+      if (!IsLocalFolder(path))
+        throw UsageError("--one-per-folder takes folders, and '" + Printable(path) +
+                         "' is not one");
+}
+
+// The units of a run: each input by itself, or with --one-per-folder each
+// folder's set of them.
+struct RunUnits {
+  std::vector<InputFile> inputs;
+  std::vector<std::vector<std::string>> pages; // each set's files; empty otherwise
+};
+
+RunUnits UnitsOf(const CommandLine &line, std::vector<InputFile> inputs) {
+  RunUnits units;
+  if (!line.one_per_folder) {
+    units.inputs = std::move(inputs);
+    units.pages.resize(units.inputs.size());
+    return units;
+  }
+  for (FolderSet &set : FolderSets(inputs, line.files, line.to)) {
+    units.inputs.push_back(std::move(set.folder));
+    units.pages.push_back(std::move(set.pages));
+  }
+  return units;
+}
+
 } // namespace
 
 int RunConvertMany(const CommandLine &line, std::FILE *out, std::FILE *err) {
   const auto start = std::chrono::steady_clock::now();
   RefuseOptionsOfOtherKinds(line);
+  RefuseFilesOutsideFolders(line);
   const Driver &driver = Driver::Get();
   if (!IsLocalName(line.out_dir))
     throw ToolError(line.out_dir, "--out-dir must be a local folder");
@@ -309,10 +351,12 @@ int RunConvertMany(const CommandLine &line, std::FILE *out, std::FILE *err) {
   ReplaceLinksAtOutputs();
 
   WalkRules rules{[&line](const std::string &name) { return Takes(line.to, name); }};
-  std::vector<InputFile> inputs = WalkInputs(line.files, rules);
-  std::vector<std::string> empty_folders = EmptyFolders(line, inputs);
+  std::vector<InputFile> found = WalkInputs(line.files, rules);
+  std::vector<std::string> empty_folders = EmptyFolders(line, found);
   for (const std::string &text : empty_folders)
     std::fprintf(err, "calstool: %s\n", text.c_str());
+  RunUnits units = UnitsOf(line, std::move(found));
+  const std::vector<InputFile> &inputs = units.inputs;
   std::vector<OutputPlan> plans = PlanOutputs(driver, line, inputs);
   std::vector<OutputName> outputs = OutputNames(inputs, plans, out_dir, line.to);
   if (line.keep_existing)
@@ -329,7 +373,8 @@ int RunConvertMany(const CommandLine &line, std::FILE *out, std::FILE *err) {
   run.stop = StopRequested;
   run.work = [&](std::size_t i) {
     try {
-      results[i] = ConvertOne(driver, line, out_dir, inputs[i], plans[i], outputs[i]);
+      results[i] =
+          ConvertOne(driver, line, out_dir, inputs[i], units.pages[i], plans[i], outputs[i]);
     } catch (const ToolError &) {
       return false; // interrupted: the file is dropped, its temporary file removed
     }
