@@ -50,6 +50,7 @@ expect "calstool convert --to p" "pbm pdf png"
 expect "calstool check --orientation-rule r" "relative"
 expect "calstool convert --to pdf --out-dir " "sub"
 expect "calstool convert -j " ""
+expect "calstool convert --to tif --one" "--one-per-folder"
 expect "calstool convert --to pdf a.cal " "B.CALS a.cal c.ct1 d.tif e.TIFF f.png g.pbm sub"
 expect "calstool check --json " "B.CALS a.cal c.ct1 sub"
 
