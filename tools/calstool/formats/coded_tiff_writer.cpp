@@ -27,7 +27,8 @@ void CodedTiffWriter::Fail(const std::string &problem) {
 }
 
 // A single page is written as it always was, without the page tags; each
-// page of several is a page of the document and says which of how many.
+// page of several is a page of the document and says which of how many
+// (PageNumber holds 16 bits: past 65535 pages it says the last it can).
 void CodedTiffWriter::BeginPage(const PageAttributes &attributes,
                                 const std::string &description) {
   int number = pages_begun_++;
@@ -51,7 +52,7 @@ void CodedTiffWriter::BeginPage(const PageAttributes &attributes,
     ok = TIFFSetField(tiff_, TIFFTAG_IMAGEDESCRIPTION, description.c_str()) == 1;
   if (ok && page_count_ > 1)
     ok = TIFFSetField(tiff_, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE) == 1 &&
-         TIFFSetField(tiff_, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(number),
+         TIFFSetField(tiff_, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(std::min(number, 0xFFFF)),
                       static_cast<uint16_t>(std::min(page_count_, 0xFFFF))) == 1;
   if (!ok)
     Fail("cannot set the TIFF attributes");
