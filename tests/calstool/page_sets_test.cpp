@@ -78,11 +78,11 @@ protected:
     EXPECT_EQ(run.status, 0) << command << ": " << run.err;
   }
   // A CALS file of a patterned page, at dpi.
-  std::string Sheet(const fs::path &name, uint32_t width, uint32_t height, int dpi = 300) {
+  std::string Sheet(const std::string &name, uint32_t width, uint32_t height, int dpi = 300) {
     calstool_test::WriteNetpbm(dir / "sheet.pbm", PatternedPage(width, height, width));
     fs::create_directories((dir / name).parent_path());
-    ToolOk({"convert", "--dpi=" + std::to_string(dpi), "sheet.pbm", name.generic_string()});
-    return name.generic_string();
+    ToolOk({"convert", "--dpi=" + std::to_string(dpi), "sheet.pbm", name});
+    return name;
   }
   // The page as calstool shows it upright.
   Bitmap Upright(const std::string &cals) {
