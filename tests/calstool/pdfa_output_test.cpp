@@ -84,8 +84,10 @@ protected:
   // keyed by the file's name.
   std::map<std::string, std::string> Preflight(const std::vector<std::string> &pdfs) {
     std::string list;
+    // Names relative to the folder Preflight runs in: a Windows test's
+    // own paths mean nothing to the Linux Java that Wine starts.
     for (const std::string &pdf : pdfs)
-      list += (dir / pdf).string() + "\n";
+      list += pdf + "\n";
     WriteBytes(dir / "preflight.txt", list);
     Peer(kPreflight + " xml group preflight.txt");
     std::string report = ReadBytes(dir / "preflight.txt.preflight.xml");
