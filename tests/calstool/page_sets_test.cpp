@@ -1,7 +1,7 @@
 // Drawing sets as documents of many pages: CALS files to one Group 4 TIFF
 // and back to CALS files, and convert --one-per-folder. libtiff's tools
-// and ImageMagick read the pages; libtiff in the test gives the coded
-// bytes of each page's strip, as tiffdump shows them.
+// and ImageMagick read the pages, tiffdump says where each page's coded
+// bytes lie, and libtiff in the test reads the directories.
 #include "bitmap.h"
 #include "cals_coded_data.h"
 #include "tool_run.h"
@@ -25,13 +25,12 @@ using calstool_test::RunTool;
 using test_support::ReadBytes;
 using test_support::WriteBytes;
 
-// A page of a TIFF as libtiff reads its directory and its one strip.
+// A page of a TIFF as libtiff reads its directory.
 struct TiffPage {
   uint32_t width = 0, height = 0;
   uint16_t orientation = 0;
   float resolution = 0;
   std::string description;
-  std::vector<uint8_t> coded;
 };
 
 std::vector<TiffPage> ReadPages(const fs::path &path) {
@@ -48,14 +47,31 @@ std::vector<TiffPage> ReadPages(const fs::path &path) {
     TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &page.resolution);
     if (TIFFGetField(tiff, TIFFTAG_IMAGEDESCRIPTION, &description) == 1)
       page.description = description;
-    if (TIFFNumberOfStrips(tiff) == 1) {
-      page.coded.resize(TIFFGetStrileByteCount(tiff, 0));
-      TIFFReadRawStrip(tiff, 0, page.coded.data(), static_cast<tmsize_t>(page.coded.size()));
-    }
     pages.push_back(std::move(page));
   } while (TIFFReadDirectory(tiff) == 1);
   TIFFClose(tiff);
   return pages;
+}
+
+// Each page's strip as tiffdump places it (its one offset and count),
+// read from the file.
+std::vector<std::vector<uint8_t>> DumpedStrips(const fs::path &dir, const std::string &tiff) {
+  calstool_test::Run run = RunShell(dir, "/usr/bin/tiffdump " + tiff);
+  std::string file = ReadBytes(dir / tiff);
+  auto values = [&run](const char *tag) {
+    std::regex entry(std::string(tag) + " LONG \\(4\\) 1<([0-9]+)>");
+    std::vector<std::size_t> found;
+    for (std::sregex_iterator at(run.out.begin(), run.out.end(), entry), end; at != end; ++at)
+      found.push_back(std::stoul((*at)[1]));
+    return found;
+  };
+  std::vector<std::size_t> offsets = values("StripOffsets \\(273\\)");
+  std::vector<std::size_t> counts = values("StripByteCounts \\(279\\)");
+  std::vector<std::vector<uint8_t>> strips;
+  for (std::size_t i = 0; i < offsets.size() && i < counts.size(); ++i)
+    if (offsets[i] + counts[i] <= file.size())
+      strips.emplace_back(file.begin() + offsets[i], file.begin() + offsets[i] + counts[i]);
+  return strips;
 }
 
 // Record index (0 to 15) of a CALS file replaced by text, padded.
@@ -122,6 +138,8 @@ TEST_F(PageSets, CalsToTiffToCalsKeepsEveryPage) {
   std::string listed = ReadBytes(dir / "listed.txt");
   std::vector<TiffPage> pages = ReadPages(dir / "set.tif");
   ASSERT_EQ(pages.size(), std::size(cases));
+  std::vector<std::vector<uint8_t>> dumped = DumpedStrips(dir.path(), "set.tif");
+  ASSERT_EQ(dumped.size(), std::size(cases));
   std::regex directory("TIFF Directory at offset");
   EXPECT_EQ(std::distance(std::sregex_iterator(listed.begin(), listed.end(), directory),
                           std::sregex_iterator()),
@@ -146,7 +164,7 @@ TEST_F(PageSets, CalsToTiffToCalsKeepsEveryPage) {
     std::string returned = ReadBytes(dir / back);
     bool mirrored = std::string(cases[i].rorient).substr(4) == "090";
     if (!mirrored) {
-      EXPECT_EQ(pages[i].coded, calstool_test::ReadCals(dir / sheets[i]).coded);
+      EXPECT_EQ(dumped[i], calstool_test::ReadCals(dir / sheets[i]).coded);
       EXPECT_EQ(returned, original);
       continue;
     }
