@@ -2,12 +2,11 @@
 # PNG::PNG, JPEG::JPEG and qpdf::libqpdf, and OpenSSL's libcrypto for
 # checksums as OpenSSL::Crypto, in the including directory, with the XML
 # parser (expat, EXPAT::EXPAT) and the colour library (LittleCMS,
-# LCMS2::LCMS2) of its PDF metadata; RUZ_CALSTOOL_CODECS_FOUND says whether
-# the five are there, RUZ_CALSTOOL_ARCHIVAL_FOUND whether the other two
-# are. Natively they are Debian's and
-# required. Cross-compiling, they are the static builds of
-# scripts/windows-codecs, found through the toolchain's RUZ_WINDOWS_CODECS,
-# and calstool is left out without them.
+# LCMS2::LCMS2) of its archival PDFs; RUZ_CALSTOOL_CODECS_FOUND says whether
+# all seven are there. Natively they are Debian's and required.
+# Cross-compiling, they are the static builds of scripts/windows-codecs,
+# found through the toolchain's RUZ_WINDOWS_CODECS, and calstool is left
+# out without them.
 if(CMAKE_CROSSCOMPILING)
   find_package(TIFF)
   find_package(PNG)
@@ -37,14 +36,9 @@ elseif(NOT CMAKE_CROSSCOMPILING)
 endif()
 
 set(RUZ_CALSTOOL_CODECS_FOUND FALSE)
-if(TIFF_FOUND AND PNG_FOUND AND JPEG_FOUND AND qpdf_FOUND AND OpenSSL_Crypto_FOUND)
+if(TIFF_FOUND AND PNG_FOUND AND JPEG_FOUND AND qpdf_FOUND AND OpenSSL_Crypto_FOUND AND EXPAT_FOUND
+   AND TARGET LCMS2::LCMS2)
   set(RUZ_CALSTOOL_CODECS_FOUND TRUE)
-endif()
-# Without both (the Windows cross build), calstool refuses --pdfa and
-# gives PDF pages its own header records.
-set(RUZ_CALSTOOL_ARCHIVAL_FOUND FALSE)
-if(EXPAT_FOUND AND TARGET LCMS2::LCMS2)
-  set(RUZ_CALSTOOL_ARCHIVAL_FOUND TRUE)
 endif()
 
 # A static libtiff with the Deflate codec does not bring the zlib it calls.

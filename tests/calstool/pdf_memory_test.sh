@@ -3,13 +3,11 @@
 # pixels) in less than 32 MiB of peak, and a PDF of 100 pages of noise
 # (each some 1.5 MB of coded data) in no more than that of 10 of them, give
 # or take 4 MiB: the pages' data is never held together; so too as PDF/A.
-#   pdf_memory_test.sh CALSTOOL DRAWING_GENERATOR [pdfa]
-# With "pdfa", the many pages are written as PDF/A as well.
+#   pdf_memory_test.sh CALSTOOL DRAWING_GENERATOR
 # Under RUZ_EMULATOR the bounds grow by the emulator's own (memory_bound.sh).
 set -euo pipefail
 calstool="$(realpath "$1")"
 generator="$(realpath "$2")"
-archival="${3:-}"
 . "$(dirname "$0")/memory_bound.sh"
 
 
@@ -37,7 +35,6 @@ else
   echo "ok: 100 pages to PDF: peak ${peak_hundred} KiB, 10 pages: ${peak_ten} KiB"
 fi
 # The same as PDF/A, whose metadata holds every page's header records.
-[ "$archival" = pdfa ] || exit "$failed"
 bounded_convert $((32 * 1024)) "10 pages to PDF/A" --pdfa "${ten[@]}" ten.pdf
 peak_ten="$peak_kib"
 bounded_convert $((32 * 1024)) "100 pages to PDF/A" --pdfa "${hundred[@]}" hundred.pdf

@@ -170,5 +170,38 @@ again="$("$calstool" convert --to=pdf --out-dir=shard-pdf --shard=1/4 --keep-exi
 taken="$(awk '$1 == 1' expected-split.txt | grep -vc cut.cal || true)"
 echo "$again" | grep -q ": 0 converted, $taken skipped" || fail "shard 1 again with --keep-existing: $again"
 
+# With --one-per-folder a folder is a unit: its shard is taken by its path
+# below the folder named ("" for that folder itself), so each document is
+# written by one shard, the one an independent hash names.
+"$calstool" convert --to=tif --one-per-folder --out-dir=whole-sets -q sheets >/dev/null 2>&1 || true
+for k in 0 1 2 3; do
+  "$calstool" convert --to=tif --one-per-folder --out-dir=sets-$k --shard=$k/4 -q sheets \
+    >/dev/null 2>&1 || true
+done
+python3 - <<'PY' || failed=1
+import os
+def fnv1a64(data):
+    h = 0xcbf29ce484222325
+    for b in data:
+        h = ((h ^ b) * 0x100000001b3) & 0xffffffffffffffff
+    return h
+def documents(folder):
+    return {os.path.relpath(os.path.join(d, n), folder) for d, _, ns in os.walk(folder) for n in ns}
+whole = documents("whole-sets")
+if len(whole) < 3:
+    print("FAIL: one --one-per-folder run wrote", sorted(whole)); raise SystemExit(1)
+seen = {}
+for k in range(4):
+    for document in documents(f"sets-{k}") if os.path.isdir(f"sets-{k}") else ():
+        place = "" if document == "sheets.tif" else document[:-len(".tif")]
+        expected = (fnv1a64(place.encode()) * 4) >> 64
+        if document in seen or expected != k:
+            print("FAIL:", document, "written by shard", k, "and", seen.get(document), "; its hash names", expected)
+            raise SystemExit(1)
+        seen[document] = k
+if set(seen) != whole:
+    print("FAIL: the shards' documents", sorted(seen), "are not one run's", sorted(whole)); raise SystemExit(1)
+PY
+
 [ "$failed" -eq 0 ] && echo "ok: $total files in 4 shards"
 exit "$failed"

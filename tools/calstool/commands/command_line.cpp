@@ -121,6 +121,7 @@ CommandLine ParseCommandLine(int argc, const char *const *argv) {
   convert->add_option("--to", given.to);
   convert->add_option("--out-dir", line.out_dir);
   convert->add_flag("--keep-existing", line.keep_existing);
+  convert->add_flag("--one-per-folder", line.one_per_folder);
   convert->add_option("-j,--jobs", given.jobs);
   convert->add_flag("-q,--quiet", line.quiet);
   convert->add_option("--shard", given.shard);
@@ -250,6 +251,9 @@ CommandLine ParseCommandLine(int argc, const char *const *argv) {
     throw UsageError("--to needs --out-dir DIR, the folder the outputs go to");
   if (!line.out_dir.empty() && !given.to)
     throw UsageError("--out-dir needs --to, the kind of file to write: cal, tif, png, pbm or pdf");
+  if (line.one_per_folder && (line.out_dir.empty() ||
+                              (line.to != FileKind::Pdf && line.to != FileKind::Tiff)))
+    throw UsageError("--one-per-folder needs --to pdf or --to tif and --out-dir DIR");
   if (line.out_dir.empty()) {
     if (given.jobs)
       throw UsageError("-j applies only with --out-dir, converting many files");
@@ -259,8 +263,9 @@ CommandLine ParseCommandLine(int argc, const char *const *argv) {
       throw UsageError("--shard applies only with --out-dir, converting many files");
     if (line.files.size() < 2)
       throw UsageError("convert needs an input and an output file");
-    if (line.files.size() > 2 && KindOfName(line.files.back()) != FileKind::Pdf)
-      throw UsageError("only a PDF output takes several inputs");
+    FileKind out_kind = KindOfName(line.files.back());
+    if (line.files.size() > 2 && out_kind != FileKind::Pdf && out_kind != FileKind::Tiff)
+      throw UsageError("only a PDF or TIFF output takes several inputs");
   } else if (line.files.empty()) {
     throw UsageError("convert --out-dir needs at least one input file or folder");
   }

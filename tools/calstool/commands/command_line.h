@@ -41,6 +41,9 @@ struct CommandLine {
   FileKind to = FileKind::Unknown;
   std::string out_dir;
   bool keep_existing = false; // convert --keep-existing
+  // convert --one-per-folder (with --to pdf or tif): one file of many pages
+  // for each folder, in place of one for each input.
+  bool one_per_folder = false;
   unsigned jobs = 0;          // convert and check -j: 0 for one per core
   bool strict = false;        // check --strict
   std::string report_dir;     // check and merge --report

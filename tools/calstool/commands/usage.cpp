@@ -98,15 +98,21 @@ are still shown, and the exit status is 1.
 )";
 
 constexpr const char kConvert[] = R"(Usage: calstool convert [OPTION]... IN OUT
-  or:  calstool convert [OPTION]... IN... OUT.pdf
+  or:  calstool convert [OPTION]... IN... OUT.pdf|OUT.tif
   or:  calstool convert --to=KIND --out-dir=DIR [OPTION]... IN...
+  or:  calstool convert --to=pdf|tif --one-per-folder --out-dir=DIR [OPTION]... FOLDER...
 
 Converts IN to OUT, the formats chosen by the file endings; one of the two
 must be a CALS file.
 
-  CALS to TIFF   a one-strip Group 4 TIFF holding the coded bytes unchanged
-                 (nothing is decoded), with the page's width, height,
-                 resolution and layout (as the TIFF Orientation)
+  CALS to TIFF   one page per input, in the order given: each page one
+                 Group 4 strip holding the coded bytes unchanged (nothing
+                 is decoded), with the page's width, height, resolution
+                 and turn (as the TIFF Orientation), and its 16 header
+                 records in the ImageDescription (a line each, bytes
+                 outside printable ASCII and '%' written %HH), which TIFF
+                 to CALS puts back. A mirrored page is decoded and stored
+                 mirrored back with its turn, as CALS to CALS does
   CALS to PNG    decoded and shown upright, mirrored and turned as the
                  header says (see 'calstool --help'); a 1-bit grey PNG
   CALS to PBM    decoded and shown upright; a raw (P4) PBM
@@ -131,7 +137,9 @@ must be a CALS file.
                  turn. A one-strip Group 4 TIFF (white 0) that is neither
                  turned nor mirrored keeps its coded bytes unchanged. A
                  TIFF of several pages takes --to cal --out-dir, a file per
-                 page.
+                 page. A TIFF that calstool wrote gives each page its
+                 header records back as they were (those that describe
+                 the page only while they still fit it).
   PDF to CALS    a one-page PDF whose page draws one image (a PDF of
                  several pages takes --to cal --out-dir, a file per page).
                  A Group 4 image whose black runs are ink keeps its coded
@@ -196,12 +204,22 @@ Many files:
                      that a stopped run can be taken up again; the
                      temporary files a killed run left beside this run's
                      outputs are removed
-  -j, --jobs=N       convert N files at once (default: one per core)
+      --one-per-folder
+                     with --to=pdf or --to=tif: one document for each folder
+                     that holds CALS files, named after it (DIR/a/b.pdf for
+                     IN/a/b/), its pages the folder's CALS files in natural
+                     name order (sheet-2 before sheet-10); the files that a
+                     named folder holds itself go to DIR/NAME.pdf. It takes
+                     folders only; a sheet that fails fails its folder
+  -j, --jobs=N       convert N files (or folders) at once (default: one per
+                     core)
   -q, --quiet        show no progress line
       --shard=K/N    take only shard K of N of the files (see 'calstool help
                      check'); --shard=auto reads a Slurm or AWS Batch job
                      array's task. The shards write into one --out-dir, and
-                     --keep-existing takes up a shard that was stopped
+                     --keep-existing takes up a shard that was stopped; with
+                     --one-per-folder a folder goes to the shard of its own
+                     path below the folder named ("" for that folder)
 
 With --out-dir, a folder is walked for CALS files (for --to=cal: for PNG,
 PBM, TIFF and PDF files), and a file named itself is taken whatever its
