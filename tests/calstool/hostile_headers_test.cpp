@@ -145,9 +145,11 @@ TEST(HostileInput, OneLineNamesTheFaultAndNothingIsLeft) {
     auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(run.status, row.status) << run.err;
     EXPECT_EQ(run.err, row.line);
+    // Time and memory are held to their bounds in normal builds, where the
+    // sanitizers multiply neither.
+#ifdef CALSTOOL_BOUND_MEMORY
     if (row.measured) {
       EXPECT_LT(took, kTimeLimit);
-#ifdef CALSTOOL_BOUND_MEMORY
       int peak_kib = std::stoi(test_support::ReadBytes(dir / ".peak"));
       std::filesystem::remove(dir / ".peak");
       EXPECT_LT(peak_kib, kPeakLimitKiB);
