@@ -30,8 +30,9 @@ void Damage(CheckResult &result, const std::string &reason) {
   result.reasons.push_back(Printable(reason));
 }
 
-// Decodes every row of the page, then looks at what follows them.
-void CheckCodedData(CalsReader &reader, CheckResult &result) {
+// Decodes every row of the page, then looks at what follows them. No
+// pixels are made: a sink is given each row's changing elements.
+void CheckCodedData(CalsReader &reader, CheckResult &result, const DecodedRowSink &rows) {
   CodedInput input{
       [&reader](uint8_t *bytes, std::size_t size) { return reader.Read(bytes, size); }};
   const uint32_t width = *result.width;
@@ -43,6 +44,8 @@ void CheckCodedData(CalsReader &reader, CheckResult &result) {
       if (y % kRowsBetweenStops == 0)
         StopIfInterrupted(reader.name());
       decoder->SkipRow();
+      if (rows)
+        rows(decoder->changes());
     }
   } catch (const ToolError &failure) {
     if (StopRequested())
@@ -71,7 +74,7 @@ void CheckCodedData(CalsReader &reader, CheckResult &result) {
 } // namespace
 
 CheckResult CheckFile(const Driver &driver, const std::string &name,
-                      std::optional<OrientationRule> rule) {
+                      std::optional<OrientationRule> rule, const DecodedRowsWanted &rows_wanted) {
   CheckResult result;
   result.file = Printable(name);
   result.path = name;
@@ -100,7 +103,8 @@ CheckResult CheckFile(const Driver &driver, const std::string &name,
       Damage(result, "the coded data is not Group 4 (compression code " +
                          std::to_string(page.attributes.compression) + ")");
     else
-      CheckCodedData(reader, result);
+      CheckCodedData(reader, result,
+                     rows_wanted ? rows_wanted(page.attributes) : DecodedRowSink());
     if (!findings.empty() && result.verdict == Verdict::Ok)
       result.verdict = Verdict::Warning;
     result.reasons.insert(result.reasons.end(), findings.begin(), findings.end());

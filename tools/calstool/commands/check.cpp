@@ -17,6 +17,7 @@
 #include <chrono>
 #include <memory>
 #include <new>
+#include <optional>
 
 namespace calstool {
 
@@ -137,22 +138,28 @@ int RunCheck(const CommandLine &line, std::FILE *out, std::FILE *err) {
   run.work = [&](std::size_t i) {
     const InputFile &input = inputs[i];
     CheckResult &result = results[i];
+    // The thumbnail is drawn from the rows the check decodes.
+    std::optional<ReportThumbnail> thumbnail;
+    if (report && input.failure.empty())
+      thumbnail.emplace(*report, driver, i);
     if (!input.failure.empty()) {
       result = WalkFailure(input);
     } else {
       try {
-        result = CheckFile(driver, input.name, line.orientation_rule);
+        result = CheckFile(driver, input.name, line.orientation_rule,
+                           thumbnail ? thumbnail->RowsWanted() : DecodedRowsWanted());
       } catch (const ToolError &) {
         return false; // interrupted: the file is dropped
       } catch (const std::bad_alloc &) {
+        thumbnail.reset();
         result = CheckResult();
         result.file = Printable(input.name);
         result.path = input.name;
         result.reasons.push_back("out of memory while checking it");
       }
     }
-    if (report && !StopRequested())
-      thumbnails[i] = report->WriteThumbnail(driver, i, result);
+    if (thumbnail && !StopRequested())
+      thumbnails[i] = thumbnail->Finish();
     coded_bytes += result.coded_bytes;
     ++files_done;
     return true;
