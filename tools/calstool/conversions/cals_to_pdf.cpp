@@ -27,6 +27,7 @@ namespace {
 struct Sheet {
   std::string name;
   PageAttributes page;
+  uint64_t coded_size = 0;  // as the first reading counted them
   uint64_t copied_size = 0; // the coded bytes that went into the PDF
   std::vector<std::string> header_records;
 };
@@ -81,16 +82,28 @@ void ExpectUnchanged(const CalsReader &reader, const Sheet &sheet) {
     throw ToolError(sheet.name, "the file changed while it was being converted");
 }
 
+// The coded bytes of the page, counted: the PDF tells an image's length
+// before its data.
+uint64_t CodedSize(CalsReader &reader) {
+  uint64_t size = 0;
+  CopyCoded(reader, [&size](const uint8_t *, std::size_t count) { size += count; });
+  return size;
+}
+
 // The input read again while the PDF is written: its coded bytes to
-// piece, their count in the sheet.
+// piece, their count in the sheet, which must be the first reading's.
 void CopyCodedAgain(const Driver &driver, Sheet &sheet, const CodedPiece &piece) {
   CalsReader reader(driver, sheet.name);
   ExpectUnchanged(reader, sheet);
   sheet.copied_size = 0;
   CopyCoded(reader, [&piece, &sheet](const uint8_t *bytes, std::size_t count) {
     sheet.copied_size += count;
+    if (sheet.copied_size > sheet.coded_size)
+      throw ToolError(sheet.name, "the file changed while it was being converted");
     piece(bytes, count);
   });
+  if (sheet.copied_size != sheet.coded_size)
+    throw ToolError(sheet.name, "the file changed while it was being converted");
 }
 
 // The row check of every sheet, in order, on a thread of its own while the
@@ -145,7 +158,7 @@ void CalsToPdf(const Driver &driver, const CommandLine &line,
   for (const std::string &name : inputs) {
     CalsReader reader(driver, name);
     PageReading reading = ReadPageToConvert(driver, reader, line.orientation_rule);
-    Sheet sheet{name, reading.attributes, 0, {}};
+    Sheet sheet{name, reading.attributes, CodedSize(reader), 0, {}};
     for (const HeaderRecord &record : reading.header.records)
       sheet.header_records.push_back(record.bytes);
     if (line.dpi)
@@ -170,6 +183,7 @@ void CalsToPdf(const Driver &driver, const CommandLine &line,
     page.height = sheet.page.height;
     page.dpi = DotsPerInch(sheet.page.resolution);
     page.layout = sheet.page.layout;
+    page.coded_size = sheet.coded_size;
     page.header_records = sheet.header_records;
     page.coded = [&driver, &sheet](const CodedPiece &piece) {
       CopyCodedAgain(driver, sheet, piece);
