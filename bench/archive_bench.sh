@@ -6,6 +6,8 @@
 #   on all cores of at least 0.7 x cores x the single worker's;
 # - convert --to png -j $(nproc) against GDAL's gdal_translate to PNG run
 #   on the same files by xargs -P $(nproc); the goal is 4x GDAL's speed;
+# - check --report against check, at one worker and on all cores; the goal
+#   is at most 1.3x;
 # - the peak memory (GNU time) of both runs on all cores against 32 MiB per
 #   worker plus 32 MiB.
 #   bench/archive_bench.sh [CALSTOOL] [DRAWING_GENERATOR]
@@ -87,6 +89,24 @@ awk -v one="$one" -v all="$all" -v n="$count" -v cores="$cores" 'BEGIN {
 # rate on all cores short of the goal means cores taken by other work.
 echo "  processor time: -j 1 $(cpu_seconds "$calstool" check --quiet -j 1 "$drawings") s," \
   "-j $cores $(cpu_seconds "$calstool" check --quiet -j "$cores" "$drawings") s"
+
+# check --report against check, at one worker and at one per core, runs
+# interleaved: the report's thumbnails come from the check's own decoding,
+# so the goal is at most 1.3x.
+for _ in 1 2 3 4 5; do
+  for workers in 1 "$cores"; do
+    time_run "check $workers" "$calstool" check --quiet -j "$workers" "$drawings"
+    rm -rf "$work/report"
+    time_run "report $workers" "$calstool" check --quiet -j "$workers" --report "$work/report" \
+      "$drawings"
+  done
+done
+for workers in 1 "$cores"; do
+  awk -v check="${total[check $workers]}" -v report="${total[report $workers]}" \
+      -v workers="$workers" 'BEGIN {
+    printf "check -j %d --report: %.2f s against check %.2f s, 5 runs each: %.2fx (goal at most 1.3x)\n", \
+           workers, report / 5e9, check / 5e9, report / check }'
+done
 
 # Convert to PNG: calstool's workers against GDAL's processes.
 ours="$(seconds "$calstool" convert --quiet --to png --out-dir "$work/ours" -j "$cores" "$drawings")"

@@ -3,9 +3,9 @@
 # pixels) in less than 32 MiB of peak, and a PDF of 100 pages of noise
 # (each some 1.5 MB of coded data) in no more than that of 10 of them, give
 # or take 4 MiB: the pages' data is never held together; so too as PDF/A.
-# A page of some ten MB of coded data (noise) goes into a PDF, a PDF/A and
-# a set of three such pages within 2 MiB of the peak of an A4 drawing: the
-# coded bytes are streamed into the output, never held whole.
+# A page of more than ten MB of coded data (noise) goes into a PDF, a PDF/A
+# and a set of three such pages within 2 MiB of the peak of an A4 drawing:
+# the coded bytes are streamed into the output, never held whole.
 #   pdf_memory_test.sh CALSTOOL DRAWING_GENERATOR [pdfa]
 # With "pdfa", the many pages are written as PDF/A as well.
 # Under RUZ_EMULATOR the bounds grow by the emulator's own (memory_bound.sh).

@@ -82,9 +82,11 @@ void ExpectUnchanged(const CalsReader &reader, const Sheet &sheet) {
     throw ToolError(sheet.name, "the file changed while it was being converted");
 }
 
-// The coded bytes of the page, counted: the PDF tells an image's length
-// before its data.
-uint64_t CodedSize(CalsReader &reader) {
+// The coded bytes of the sheet, counted: the PDF tells an image's length
+// before its data. Read while the row check runs on its own thread.
+uint64_t CodedSize(const Driver &driver, const Sheet &sheet) {
+  CalsReader reader(driver, sheet.name);
+  ExpectUnchanged(reader, sheet);
   uint64_t size = 0;
   CopyCoded(reader, [&size](const uint8_t *, std::size_t count) { size += count; });
   return size;
@@ -158,7 +160,7 @@ void CalsToPdf(const Driver &driver, const CommandLine &line,
   for (const std::string &name : inputs) {
     CalsReader reader(driver, name);
     PageReading reading = ReadPageToConvert(driver, reader, line.orientation_rule);
-    Sheet sheet{name, reading.attributes, CodedSize(reader), 0, {}};
+    Sheet sheet{name, reading.attributes, 0, 0, {}};
     for (const HeaderRecord &record : reading.header.records)
       sheet.header_records.push_back(record.bytes);
     if (line.dpi)
@@ -183,6 +185,7 @@ void CalsToPdf(const Driver &driver, const CommandLine &line,
     page.height = sheet.page.height;
     page.dpi = DotsPerInch(sheet.page.resolution);
     page.layout = sheet.page.layout;
+    sheet.coded_size = CodedSize(driver, sheet);
     page.coded_size = sheet.coded_size;
     page.header_records = sheet.header_records;
     page.coded = [&driver, &sheet](const CodedPiece &piece) {
