@@ -159,9 +159,10 @@ void AddOutputIntent(QPDF &pdf, const std::string &subject) {
 // splice reads.
 void WritePdf(const std::vector<PdfImagePage> &pages, const PdfInfo &info, ByteOutput &output,
               const std::string &subject) {
-  std::vector<std::string> placeholders = ImagePlaceholders(pages.size());
+  std::vector<std::string> placeholders;
   std::string document;
   try {
+    placeholders = ImagePlaceholders(pages.size());
     QPDF pdf;
     pdf.setLogger(SilentPdfLogger());
     pdf.setSuppressWarnings(true);
