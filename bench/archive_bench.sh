@@ -4,6 +4,8 @@
 # written as CALS by calstool; kept under build/archive-bench between runs):
 # - check -j 1 against check -j $(nproc) in the same run; the goal is a rate
 #   on all cores of at least 0.7 x cores x the single worker's;
+# - check -j 1 with the SHA-256 checksum (check --json) against check -j 1
+#   without it; the goal is at most 1.15x;
 # - convert --to png -j $(nproc) against GDAL's gdal_translate to PNG run
 #   on the same files by xargs -P $(nproc); the goal is 4x GDAL's speed;
 # - check --report against check, at one worker and on all cores; the goal
@@ -89,6 +91,19 @@ awk -v one="$one" -v all="$all" -v n="$count" -v cores="$cores" 'BEGIN {
 # rate on all cores short of the goal means cores taken by other work.
 echo "  processor time: -j 1 $(cpu_seconds "$calstool" check --quiet -j 1 "$drawings") s," \
   "-j $cores $(cpu_seconds "$calstool" check --quiet -j "$cores" "$drawings") s"
+
+# Check with the SHA-256 that --json carries, taken from the reads of the
+# decoding, against check without it; one worker, rounds in turn. The goal
+# is at most 1.15x.
+plain=""
+hashed=""
+for _ in 1 2 3; do
+  plain="$(best "$plain" "$(seconds "$calstool" check --quiet -j 1 "$drawings")")"
+  hashed="$(best "$hashed" "$(seconds "$calstool" check --quiet --json -j 1 "$drawings")")"
+done
+awk -v plain="$plain" -v hashed="$hashed" 'BEGIN {
+  printf "check -j 1 with SHA-256: %.2f s against %.2f s without: %.3fx (goal at most 1.15x)\n", \
+         hashed, plain, hashed / plain }'
 
 # check --report against check, at one worker and at one per core, runs
 # interleaved: the report's thumbnails come from the check's own decoding,

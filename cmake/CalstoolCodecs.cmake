@@ -1,23 +1,25 @@
 # calstool's codecs, libtiff, libpng, libjpeg and libqpdf, as TIFF::TIFF,
-# PNG::PNG, JPEG::JPEG and qpdf::libqpdf in the including directory, with
-# the XML parser (expat, EXPAT::EXPAT) and the colour library (LittleCMS,
-# LCMS2::LCMS2) of its PDF metadata; RUZ_CALSTOOL_CODECS_FOUND says whether
-# the four codecs are there, RUZ_CALSTOOL_ARCHIVAL_FOUND whether the other
-# two are. Natively they are Debian's and
-# required. Cross-compiling, they are the static builds of
-# scripts/windows-codecs, found through the toolchain's RUZ_WINDOWS_CODECS,
-# and calstool is left out without them.
+# PNG::PNG, JPEG::JPEG and qpdf::libqpdf, and OpenSSL's libcrypto for
+# checksums as OpenSSL::Crypto, in the including directory, with the XML
+# parser (expat, EXPAT::EXPAT) and the colour library (LittleCMS,
+# LCMS2::LCMS2) of its archival PDFs; RUZ_CALSTOOL_CODECS_FOUND says whether
+# all seven are there. Natively they are Debian's and required.
+# Cross-compiling, they are the static builds of scripts/windows-codecs,
+# found through the toolchain's RUZ_WINDOWS_CODECS, and calstool is left
+# out without them.
 if(CMAKE_CROSSCOMPILING)
   find_package(TIFF)
   find_package(PNG)
   find_package(JPEG)
   find_package(qpdf CONFIG)
+  find_package(OpenSSL COMPONENTS Crypto)
   find_package(EXPAT)
 else()
   find_package(TIFF REQUIRED)
   find_package(PNG REQUIRED)
   find_package(JPEG REQUIRED)
   find_package(qpdf CONFIG REQUIRED)
+  find_package(OpenSSL REQUIRED COMPONENTS Crypto)
   find_package(EXPAT REQUIRED)
 endif()
 
@@ -34,14 +36,9 @@ elseif(NOT CMAKE_CROSSCOMPILING)
 endif()
 
 set(RUZ_CALSTOOL_CODECS_FOUND FALSE)
-if(TIFF_FOUND AND PNG_FOUND AND JPEG_FOUND AND qpdf_FOUND)
+if(TIFF_FOUND AND PNG_FOUND AND JPEG_FOUND AND qpdf_FOUND AND OpenSSL_Crypto_FOUND AND EXPAT_FOUND
+   AND TARGET LCMS2::LCMS2)
   set(RUZ_CALSTOOL_CODECS_FOUND TRUE)
-endif()
-# Without both (the Windows cross build), calstool refuses --pdfa and
-# gives PDF pages its own header records.
-set(RUZ_CALSTOOL_ARCHIVAL_FOUND FALSE)
-if(EXPAT_FOUND AND TARGET LCMS2::LCMS2)
-  set(RUZ_CALSTOOL_ARCHIVAL_FOUND TRUE)
 endif()
 
 # A static libtiff with the Deflate codec does not bring the zlib it calls.
@@ -58,6 +55,14 @@ endif()
 if(qpdf_FOUND)
   set_property(TARGET qpdf::libqpdf APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS
                POINTERHOLDER_TRANSITION=4)
+endif()
+
+# A static libcrypto for Windows calls the system's sockets, certificate
+# store and random numbers, which FindOpenSSL leaves out.
+if(OpenSSL_Crypto_FOUND AND WIN32 AND OPENSSL_CRYPTO_LIBRARY MATCHES "\\.a$"
+   AND NOT OPENSSL_CRYPTO_LIBRARY MATCHES "\\.dll\\.a$")
+  set_property(TARGET OpenSSL::Crypto APPEND PROPERTY INTERFACE_LINK_LIBRARIES
+               ws2_32 crypt32 advapi32 user32 bcrypt)
 endif()
 
 # A static libqpdf for Windows draws the random numbers of its native crypto

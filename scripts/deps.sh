@@ -28,7 +28,7 @@ HEADER_LIBRARY_PACKAGES=(libcli11-dev nlohmann-json3-dev)
 # PDF reader and writer, expat reads the PDFs' XMP metadata and LittleCMS
 # makes the colour profile of PDF/A files; libcurl carries the driver's URLs.
 DEMO_PACKAGES=(build-essential cmake ninja-build pkg-config libcurl4-openssl-dev
-               libtiff-dev libpng-dev libjpeg-dev libqpdf-dev libexpat1-dev liblcms2-dev
+               libtiff-dev libpng-dev libjpeg-dev libqpdf-dev libssl-dev libexpat1-dev liblcms2-dev
                "${HEADER_LIBRARY_PACKAGES[@]}")
 # Packages every native build with its tests and benchmark needs.
 # ImageMagick, GraphicsMagick and GDAL are the independent CALS readers and
@@ -41,12 +41,14 @@ DEMO_PACKAGES=(build-essential cmake ninja-build pkg-config libcurl4-openssl-dev
 # runtime) judges its PDF/A files, numpy computes thumbnails
 # independently, and Chromium (driven through its WebDriver from Selenium)
 # shows the check's report page. patchelf gives the loader test's control a
-# run path the build never would.
+# run path the build never would. GNU parallel runs a check's shards, and
+# Slurm (with munge, its authentication) runs them as a job array on a
+# one-node cluster that the test starts.
 NATIVE_PACKAGES=("${DEMO_PACKAGES[@]}" libgtest-dev libbenchmark-dev python3-pyftpdlib openssl patchelf
                  imagemagick graphicsmagick gdal-bin libtiff-tools time bsdutils
                  qpdf poppler-utils mupdf-tools python3-img2pdf python3-numpy chromium
                  chromium-driver python3-selenium default-jre-headless libpdfbox2-java
-                 libactivation-java libjaxb-api-java)
+                 libactivation-java libjaxb-api-java parallel slurm-wlm munge)
 # The checking passes: clang's libFuzzer and sanitizer runtimes for the fuzz
 # targets (libclang-rt-dev names the version that goes with clang), and
 # valgrind for the end-to-end round trip.

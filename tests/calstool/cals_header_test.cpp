@@ -119,8 +119,10 @@ TEST(CalsHeader, FindingsNameTheRecordAndTheirLevel) {
   } cases[] = {
       {0, "scrdocid: NONE", Level::Warning, "misspelt keyword \"scrdocid\" (\"srcdocid\""},
       {5, "docls: NONE", Level::Warning, "misspelt keyword \"docls\" (\"doccls\""},
-      {9, "rdensity: 0200", Level::Error,
-       "misspelt keyword \"rdensity\" (\"rdensty\" is meant); the record is not read"},
+      {9, "rdensity: 0200", Level::Warning,
+       "misspelt keyword \"rdensity\" (\"rdensty\" is meant); its density is read"},
+      {9, "rdnesty: 200", Level::Error,
+       "misspelt keyword \"rdnesty\" (\"rdensty\" is meant); the record is not read"},
       {4, "colour: red", Level::Warning, "unknown keyword \"colour\""},
       {10, std::string("notes: line one\r\nline two"), Level::Warning, "line ends"},
       {10, std::string("notes: a\0b", 10), Level::Warning, "control bytes"},

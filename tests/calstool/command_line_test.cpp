@@ -70,6 +70,18 @@ TEST(CommandLine, ReadsCommandsOptionsAndFiles) {
   EXPECT_EQ(check.report_dir, "rep");
   EXPECT_EQ(check.jobs, 8u);
   EXPECT_EQ(check.files, (std::vector<std::string>{"d"}));
+
+  CommandLine shard = Parse({"check", "--shard=2/5", "d"});
+  ASSERT_TRUE(shard.shard.has_value());
+  EXPECT_EQ(shard.shard->index, 2u);
+  EXPECT_EQ(shard.shard->count, 5u);
+  EXPECT_TRUE(Parse({"convert", "--to=pdf", "--out-dir=o", "--shard", "0/2", "d"}).shard);
+
+  CommandLine merge = Parse({"merge", "--json", "--report=rep", "a.json", "b.json"});
+  EXPECT_EQ(merge.command, CommandLine::Command::Merge);
+  EXPECT_TRUE(merge.json);
+  EXPECT_EQ(merge.report_dir, "rep");
+  EXPECT_EQ(merge.files, (std::vector<std::string>{"a.json", "b.json"}));
 }
 
 TEST(CommandLine, HelpForTheToolAndEachCommand) {
@@ -120,6 +132,13 @@ TEST(CommandLine, RefusesWhatCannotBeCarriedOut) {
       {"convert", "a.cal", "b.png", "--fit=10x-1"},
       {"check"},
       {"check", "--dpi=300", "a.cal"},
+      {"check", "--shard=1/1", "d"},
+      {"check", "--shard", "d"},
+      {"convert", "--shard=0/2", "a.cal", "b.png"},
+      {"info", "--shard=0/2", "a.cal"},
+      {"merge"},
+      {"merge", "--report", "", "a.json"},
+      {"merge", "--strict", "a.json"},
   };
   for (const auto &arguments : bad)
     EXPECT_THROW(Parse(arguments), calstool::UsageError) << testing::PrintToString(arguments);

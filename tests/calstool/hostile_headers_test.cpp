@@ -203,7 +203,7 @@ TEST(HostileInput, CheckFindsTheMisreadHeaderDamaged) {
     if (*form.reason == '\0')
       continue;
     ASSERT_FALSE(result["reasons"].empty());
-    EXPECT_EQ(result["reasons"][0].get<std::string>().rfind(form.reason, 0), 0u)
+    EXPECT_EQ(result["reasons"][0]["text"].get<std::string>().rfind(form.reason, 0), 0u)
         << result["reasons"][0];
     if (std::string(form.verdict) == "damaged") {
       EXPECT_TRUE(result["width"].is_null()) << result;

@@ -92,8 +92,10 @@ std::vector<std::string> TemporariesIn(const Tree &tree) {
   return names;
 }
 
-const std::string kDrawing = std::string(RUZ_SAMPLES_DIR) + "/drawing-a4-300dpi.cal";
-const std::string kPlan = std::string(RUZ_SAMPLES_DIR) + "/floor-plan-gdal.cal";
+const std::string kDrawing =
+    calstool_test::SourcePath(std::string(RUZ_SAMPLES_DIR) + "/drawing-a4-300dpi.cal");
+const std::string kPlan =
+    calstool_test::SourcePath(std::string(RUZ_SAMPLES_DIR) + "/floor-plan-gdal.cal");
 
 class HostileOutputs : public testing::Test {
 protected:

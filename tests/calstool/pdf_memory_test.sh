@@ -6,13 +6,11 @@
 # A page of more than ten MB of coded data (noise) goes into a PDF, a PDF/A
 # and a set of three such pages within 2 MiB of the peak of an A4 drawing:
 # the coded bytes are streamed into the output, never held whole.
-#   pdf_memory_test.sh CALSTOOL DRAWING_GENERATOR [pdfa]
-# With "pdfa", the many pages are written as PDF/A as well.
+#   pdf_memory_test.sh CALSTOOL DRAWING_GENERATOR
 # Under RUZ_EMULATOR the bounds grow by the emulator's own (memory_bound.sh).
 set -euo pipefail
 calstool="$(realpath "$1")"
 generator="$(realpath "$2")"
-archival="${3:-}"
 . "$(dirname "$0")/memory_bound.sh"
 
 
@@ -72,7 +70,6 @@ else
   echo "ok: 100 pages to PDF: peak ${peak_hundred} KiB, 10 pages: ${peak_ten} KiB"
 fi
 # The same as PDF/A, whose metadata holds every page's header records.
-[ "$archival" = pdfa ] || exit "$failed"
 bounded_convert $((32 * 1024)) "10 pages to PDF/A" --pdfa "${ten[@]}" ten.pdf
 peak_ten="$peak_kib"
 bounded_convert $((32 * 1024)) "100 pages to PDF/A" --pdfa "${hundred[@]}" hundred.pdf

@@ -72,6 +72,25 @@ protected:
     return name + ".cal";
   }
 
+  // The drawing generator of the build, started as calstool is: under
+  // Wine it is a Windows program, which the Linux shell cannot start.
+  void Generate(const std::vector<std::string> &arguments) {
+#ifdef _WIN32
+    int status = -1;
+    ASSERT_TRUE(calstool_test::RunProcess(
+        dir.path(), std::filesystem::absolute(DRAWING_GENERATOR_PATH).wstring(), arguments,
+        dir / ".generator.out", dir / ".generator.err", status));
+    EXPECT_EQ(status, 0) << ReadBytes(dir / ".generator.err");
+    std::filesystem::remove(dir / ".generator.out");
+    std::filesystem::remove(dir / ".generator.err");
+#else
+    std::string command = calstool_test::Quote(DRAWING_GENERATOR_PATH);
+    for (const std::string &argument : arguments)
+      command += " " + calstool_test::Quote(argument);
+    Peer(command);
+#endif
+  }
+
   // MuPDF's drawing of page (from 1) of pdf against calstool's own PBM.
   void DrawnAsCalstoolShows(const std::string &pdf, int page, const std::string &cals, int dpi) {
     Peer("/usr/bin/mutool draw -q -r " + std::to_string(dpi) + " -c mono -o render.pbm " + pdf +
@@ -84,8 +103,10 @@ protected:
   // keyed by the file's name.
   std::map<std::string, std::string> Preflight(const std::vector<std::string> &pdfs) {
     std::string list;
+    // Names relative to the folder Preflight runs in: a Windows test's
+    // own paths mean nothing to the Linux Java that Wine starts.
     for (const std::string &pdf : pdfs)
-      list += (dir / pdf).string() + "\n";
+      list += pdf + "\n";
     WriteBytes(dir / "preflight.txt", list);
     Peer(kPreflight + " xml group preflight.txt");
     std::string report = ReadBytes(dir / "preflight.txt.preflight.xml");
@@ -141,7 +162,7 @@ TEST_F(PdfaOutput, PreflightFindsEveryArchivalPdfValid) {
   ToPdf({"--pdfa", "odd.cal", "odd.pdf"});
   pdfs.push_back("odd.pdf");
 
-  Peer(SourcePath(DRAWING_GENERATOR_PATH) + " 19866 28087 a0.pbm");
+  Generate({"19866", "28087", "a0.pbm"});
   ToolOk({"convert", "--dpi=600", "a0.pbm", "a0.cal"});
   std::filesystem::remove(dir / "a0.pbm");
   ToPdf({"--pdfa", "a0.cal", "a0.pdf"});

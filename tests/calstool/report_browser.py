@@ -22,7 +22,7 @@ import sys
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support.ui import WebDriverWait
+from selenium.webdriver.support.ui import Select, WebDriverWait
 
 
 def cards(driver):
@@ -70,6 +70,14 @@ def main():
         seen["count_text"] = driver.find_element(By.ID, "shown").text
         box.click()
         seen["unfiltered"] = [card["name"] for card in cards(driver) if card["shown"]]
+        seen["checksums"] = {
+            card.find_element(By.TAG_NAME, "h2").text:
+                card.find_element(By.CLASS_NAME, "checksum").get_attribute("title")
+            for card in driver.find_elements(By.CLASS_NAME, "card")
+            if card.find_elements(By.CLASS_NAME, "checksum")
+        }
+        Select(driver.find_element(By.ID, "only-code")).select_by_value("data.cut-short")
+        seen["one_code"] = [card["name"] for card in cards(driver) if card["shown"]]
         seen["console"] = [
             entry["message"] for entry in driver.get_log("browser")
             if entry["level"] in ("SEVERE", "WARNING")

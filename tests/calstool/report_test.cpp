@@ -102,6 +102,11 @@ TEST_F(Report, ShowsACardPerFileWithThumbnailsAndFiltersTheDamaged) {
   EXPECT_EQ(seen["count_text"], "showing 2 of 6");
   std::set<std::string> unfiltered(seen["unfiltered"].begin(), seen["unfiltered"].end());
   EXPECT_EQ(unfiltered.size(), 6u);
+  // The code filter shows the files of one code; each card's checksum is
+  // the file's whole in its title.
+  EXPECT_EQ(seen["one_code"], json::array({"files/cut.cal"}));
+  std::string sum = RunShell(dir.path(), "/usr/bin/sha256sum files/warning.cal").out.substr(0, 64);
+  EXPECT_EQ(seen["checksums"]["files/warning.cal"], "sha256 " + sum + " (click to copy)");
 
   // Thumbnail row y covers page rows y * 203 / 162 to (y + 1) * 203 / 162.
   ASSERT_EQ(RunShell(dir.path(), "/usr/bin/convert " + Quote(images["files/ok.cal"]) +

@@ -17,13 +17,15 @@ struct Sample {
 
 const Sample kSamples[] = {
     {"drawing-a4-300dpi.cal",
-     "\"width\": 2480, \"height\": 3508, \"rotation\": 0, \"compression\": \"CCITT Group 4\", "
+     "\"puid\": \"x-fmt/28\", \"format\": \"CALS Raster\", \"rtype\": 1, "
+     "\"pronom_signature\": true, \"width\": 2480, \"height\": 3508, \"rotation\": 0, \"compression\": \"CCITT Group 4\", "
      "\"compression_code\": 4, \"coded_bytes\": 9174, \"density\": 300, "
      "\"density_source\": \"header\", \"orientation\": {\"record\": \"000,270\", "
      "\"pel_path\": 0, \"line_progression\": 270, \"rule\": \"relative\", "
      "\"mirrored\": false, "},
     {"floor-plan-gdal.cal",
-     "\"width\": 1200, \"height\": 800, \"rotation\": 0, \"compression\": \"CCITT Group 4\", "
+     "\"puid\": \"x-fmt/28\", \"format\": \"CALS Raster\", \"rtype\": 1, "
+     "\"pronom_signature\": true, \"width\": 1200, \"height\": 800, \"rotation\": 0, \"compression\": \"CCITT Group 4\", "
      "\"compression_code\": 4, \"coded_bytes\": 3994, \"density\": 200, "
      "\"density_source\": \"header\", \"orientation\": {\"record\": \"000,270\", "
      "\"pel_path\": 0, \"line_progression\": 270, \"rule\": \"relative\", "

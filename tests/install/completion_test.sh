@@ -31,10 +31,10 @@ expect() {
   fi
 }
 
-expect "calstool " "check convert help info"
+expect "calstool " "check convert help info merge"
 expect "calstool c" "check convert"
 expect "calstool --" "--help --version"
-expect "calstool help " "check convert info"
+expect "calstool help " "check convert findings info merge"
 expect "calstool info " "B.CALS a.cal c.ct1 sub"
 expect "calstool info --json " "B.CALS a.cal c.ct1 sub"
 expect "calstool convert a.cal " "B.CALS a.cal c.ct1 d.tif e.TIFF f.png g.pbm sub"
@@ -50,12 +50,14 @@ expect "calstool convert --to p" "pbm pdf png"
 expect "calstool check --orientation-rule r" "relative"
 expect "calstool convert --to pdf --out-dir " "sub"
 expect "calstool convert -j " ""
+expect "calstool convert --to tif --one" "--one-per-folder"
 expect "calstool convert --to pdf a.cal " "B.CALS a.cal c.ct1 d.tif e.TIFF f.png g.pbm sub"
 expect "calstool check --json " "B.CALS a.cal c.ct1 sub"
+expect "calstool check --shard = a" "auto"
 
 # Every option that a help text lists (its lines that start, indented, with
 # "-") is offered after that command.
-for command in "" info convert check; do
+for command in "" info convert check merge; do
   if [ -n "$command" ]; then help="$("$calstool" help "$command")"; else help="$("$calstool" --help)"; fi
   options="$(grep -oE -- '^ +(-[a-z], )?--?[a-z][a-z-]*=?' <<<"$help" | tr -d ',')"
   if [ -z "$options" ]; then

@@ -17,4 +17,5 @@ expect_line "libtiff $(pkg-config --modversion libtiff-4)"
 expect_line "libpng $(pkg-config --modversion libpng)"
 expect_line "libjpeg $(pkg-config --modversion libjpeg)"
 expect_line "libqpdf $(pkg-config --modversion libqpdf)"
+expect_line "libcrypto $(pkg-config --modversion libcrypto)"
 exit $((failures > 0))

@@ -3,6 +3,7 @@
 #include "commands/command_line.h"
 #include "commands/convert.h"
 #include "commands/info.h"
+#include "commands/merge.h"
 #include "driver/tool_error.h"
 #include "commands/usage.h"
 #include "commands/versions.h"
@@ -35,6 +36,7 @@ int Run(const std::vector<std::string> &arguments) {
     case CommandLine::Command::Info: return RunInfo(line, stdout, stderr);
     case CommandLine::Command::Convert: return RunConvert(line, stdout, stderr);
     case CommandLine::Command::Check: return RunCheck(line, stdout, stderr);
+    case CommandLine::Command::Merge: return RunMerge(line, stdout, stderr);
     }
   } catch (const UsageError &failure) {
     std::fprintf(stderr, "calstool: %s (%s)\n", failure.what(), kSeeHelp);

@@ -1,8 +1,10 @@
-// The check of one CALS file: opened by the driver, its header read, its
-// coded data decoded to the end.
+// The check of one CALS file: its header read and identified, the file
+// opened by the driver, its coded data decoded to the end, and its
+// checksum taken from the same reads.
 #pragma once
 
 #include "archive/check_result.h"
+#include "archive/file_digest.h"
 #include "cals/header_layout.h"
 #include "cals/page_attributes.h"
 #include "driver/driver.h"
@@ -23,12 +25,20 @@ using DecodedRowSink = std::function<void(const uint32_t *)>;
 // an empty one when none are wanted.
 using DecodedRowsWanted = std::function<DecodedRowSink(const PageAttributes &)>;
 
+struct CheckOptions {
+  std::optional<OrientationRule> rule; // the one orientation rule, or none
+  std::optional<DigestKind> digest;    // the checksum to take, if any
+  // A walk by content: a file whose first bytes are not a CALS header is
+  // passed over (Verdict::NotCals) instead of found damaged.
+  bool by_content = false;
+  // The rows that decode, up to the break when the data breaks, go where
+  // it says.
+  DecodedRowsWanted rows_wanted;
+};
+
 // What the check of name finds. Never throws for a bad file: what is wrong
 // with it is in the result. An interrupt (io/interrupts.h) stops it with
-// the ToolError of StopIfInterrupted. With rows_wanted, the rows that
-// decode, up to the break when the data breaks, go where it says.
-CheckResult CheckFile(const Driver &driver, const std::string &name,
-                      std::optional<OrientationRule> rule,
-                      const DecodedRowsWanted &rows_wanted = {});
+// the ToolError of StopIfInterrupted.
+CheckResult CheckFile(const Driver &driver, const std::string &name, const CheckOptions &options);
 
 } // namespace calstool

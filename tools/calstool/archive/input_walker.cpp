@@ -65,17 +65,6 @@ private:
   std::vector<InputFile> &inputs_;
 };
 
-bool IsLocalFolder(const std::string &name) {
-  if (!IsLocalName(name))
-    return false;
-  try {
-    std::error_code error;
-    return fs::is_directory(fs::u8path(LocalPath(name)), error);
-  } catch (const ToolError &) {
-    return false; // a file:// name that names no local path: its open tells
-  }
-}
-
 // The last part of a name: a local file's own name, or what follows the
 // last slash of a URL or routed name, its query and fragment left out.
 std::string BaseName(const std::string &name) {
@@ -94,6 +83,17 @@ std::string BaseName(const std::string &name) {
 }
 
 } // namespace
+
+bool IsLocalFolder(const std::string &name) {
+  if (!IsLocalName(name))
+    return false;
+  try {
+    std::error_code error;
+    return fs::is_directory(fs::u8path(LocalPath(name)), error);
+  } catch (const ToolError &) {
+    return false; // a file:// name that names no local path: its open tells
+  }
+}
 
 std::string JoinedPath(const std::string &root, const std::string &relative) {
   if (relative.empty())

@@ -37,6 +37,9 @@ struct WalkRules {
 // its inputs, and the inputs put there are taken as any others.
 std::vector<InputFile> WalkInputs(const std::vector<std::string> &paths, const WalkRules &rules);
 
+// Whether name is a local folder, which a walk goes through.
+bool IsLocalFolder(const std::string &name);
+
 // root (a folder as given, with its own separators), then relative after a
 // '/' unless root ends in one: names that read as the user wrote the root,
 // on Windows too.

@@ -42,7 +42,8 @@ HeaderLayout LayoutOfHeader(const CalsHeader &header, int driver_rotation,
   auto fall_back = [&](const std::string &why) {
     findings.push_back(HeaderFinding{HeaderFinding::Level::Error, record,
                                      why + "; the page is shown turned by " +
-                                         std::to_string(driver_rotation) + " degrees"});
+                                         std::to_string(driver_rotation) + " degrees",
+                                     false, "header.orientation-unfit"});
     return result;
   };
   if (!header.pel_path)
@@ -64,7 +65,8 @@ HeaderLayout LayoutOfHeader(const CalsHeader &header, int driver_rotation,
         HeaderFinding::Level::Warning, record,
         "line progression " + std::to_string(line_progression) + " with pel path " +
             std::to_string(pel_path) +
-            " fits only the absolute rule (counted from the x axis, not from the pel path)"});
+            " fits only the absolute rule (counted from the x axis, not from the pel path)",
+        false, "header.orientation-absolute-rule"});
   }
   int rows_follow = result.rule == OrientationRule::Absolute ? line_progression
                                                              : pel_path + line_progression;

@@ -23,6 +23,12 @@ constexpr KnownKeyword kKeywords[] = {
     {"rpelcnt", true},   {"rdensty", true},   {"notes", false},
 };
 constexpr int kNoKeyword = -1;
+// A misspelling of rdensty that at least one writer puts in every file: its
+// density is read, since falling back to 300 dpi would size every page
+// wrongly.
+constexpr std::string_view kMisspeltDensity = "rdensity";
+// PRONOM's one signature for CALS, at byte 0.
+constexpr std::string_view kPronomSignature = "srcdocid:";
 
 constexpr int kUsualDensities[] = {200, 240, 300, 400, 600, 1200};
 constexpr int kLargestDensity = 9999;
@@ -156,7 +162,8 @@ public:
     record.bytes = std::string(bytes);
     CheckBytes(index, bytes);
     CheckKeyword(index, record);
-    int known = KnownIndex(record.keyword);
+    int known = record.keyword == kMisspeltDensity ? KnownIndex("rdensty")
+                                                   : KnownIndex(record.keyword);
     if (known != kNoKeyword) {
       CheckPlace(index, known);
       std::string_view name = kKeywords[known].name;
@@ -167,6 +174,8 @@ public:
         Density(index, record.value);
       else if (name == "rorient")
         Orientation(index, record.value);
+      else if (name == "rtype")
+        RasterType(record.value);
     }
     header_.records.push_back(std::move(record));
   }
@@ -175,18 +184,24 @@ public:
     if (size_record_ != -1)
       PageSize(size_record_, size_bytes_);
     if (density_record_ == -1)
-      Add(HeaderFinding::Level::Warning, -1, "no density record (rdensty); 300 dpi is used");
+      Add("header.density-missing", HeaderFinding::Level::Warning, -1, "no density record (rdensty); 300 dpi is used");
     else if (!header_.density)
-      Add(HeaderFinding::Level::Error, density_record_,
+      Add("header.density-not-number", HeaderFinding::Level::Error, density_record_,
           "the density is not a number from 1 to " + std::to_string(kLargestDensity) +
               "; 300 dpi is used");
+    if (!header_.pronom_signature)
+      Add("format.no-pronom-signature", HeaderFinding::Level::Warning, -1,
+          "the header does not begin with \"srcdocid:\", PRONOM's signature for CALS "
+          "(x-fmt/28): DROID and Siegfried will not identify the file");
     if (header_.rorient_record == -1)
-      Add(HeaderFinding::Level::Warning, -1, "no rorient record; the page is taken as upright");
+      Add("header.orientation-missing", HeaderFinding::Level::Warning, -1, "no rorient record; the page is taken as upright");
   }
 
 private:
-  HeaderFinding &Add(HeaderFinding::Level level, int record, std::string text) {
-    return header_.findings.emplace_back(HeaderFinding{level, record, std::move(text)});
+  HeaderFinding &Add(const char *code, HeaderFinding::Level level, int record,
+                     std::string text) {
+    return header_.findings.emplace_back(
+        HeaderFinding{level, record, std::move(text), false, code});
   }
 
   // The keyword ends at the first ": " of the record as written, so that
@@ -217,47 +232,53 @@ private:
       eight_bit |= byte >= 0x80;
     }
     if (line_ends)
-      Add(HeaderFinding::Level::Warning, index,
+      Add("header.line-ends", HeaderFinding::Level::Warning, index,
           "the record is written with line ends (CR or LF) where spaces belong");
     if (controls)
-      Add(HeaderFinding::Level::Warning, index, "the record holds control bytes (such as NUL)");
+      Add("header.control-bytes", HeaderFinding::Level::Warning, index, "the record holds control bytes (such as NUL)");
     if (eight_bit)
-      Add(HeaderFinding::Level::Warning, index, "the record holds bytes that are not ASCII");
+      Add("header.not-ascii", HeaderFinding::Level::Warning, index, "the record holds bytes that are not ASCII");
     if (bytes.size() < kRecordBytes)
-      Add(HeaderFinding::Level::Error, index, "the header ends inside this record");
+      Add("header.cut-short", HeaderFinding::Level::Error, index, "the header ends inside this record");
   }
 
   void CheckKeyword(int index, const HeaderRecord &record) {
     if (record.keyword.empty()) {
       if (!record.value.empty())
-        Add(HeaderFinding::Level::Warning, index, "the record has no keyword (no \": \")");
+        Add("header.no-keyword", HeaderFinding::Level::Warning, index, "the record has no keyword (no \": \")");
       return;
     }
     if (KnownIndex(record.keyword) != kNoKeyword)
       return;
     int meant = MeantKeyword(record.keyword);
     if (meant == kNoKeyword) {
-      Add(HeaderFinding::Level::Warning, index,
+      Add("header.unknown-keyword", HeaderFinding::Level::Warning, index,
           "unknown keyword \"" + Printable(record.keyword) + "\"");
       return;
     }
     const KnownKeyword &known = kKeywords[meant];
     std::string text = "misspelt keyword \"" + Printable(record.keyword) + "\" (\"" +
                        known.name + "\" is meant)";
+    if (record.keyword == kMisspeltDensity) {
+      Add("header.density-misspelt", HeaderFinding::Level::Warning, index,
+          text + "; its density is read");
+      return;
+    }
     if (known.read_for_the_page)
-      text += "; the record is not read";
-    Add(known.read_for_the_page ? HeaderFinding::Level::Error : HeaderFinding::Level::Warning,
-        index, text);
+      Add("header.keyword-misspelt-unread", HeaderFinding::Level::Error, index,
+          text + "; the record is not read");
+    else
+      Add("header.keyword-misspelt", HeaderFinding::Level::Warning, index, text);
   }
 
   void CheckPlace(int index, int known) {
     std::string_view name = kKeywords[known].name;
     if (seen_[known] != -1)
-      Add(HeaderFinding::Level::Warning, index,
+      Add("header.keyword-repeated", HeaderFinding::Level::Warning, index,
           "\"" + std::string(name) + "\" stands in record " + std::to_string(seen_[known]) +
               " too; the last one counts");
     else if (latest_known_ > known)
-      Add(HeaderFinding::Level::Warning, index,
+      Add("header.records-out-of-order", HeaderFinding::Level::Warning, index,
           "records out of the usual order: \"" + std::string(name) + "\" comes after \"" +
               kKeywords[latest_known_].name + "\"");
     seen_[known] = index;
@@ -278,10 +299,10 @@ private:
       return;
     header_.density = static_cast<int>(*number);
     if (value.find_first_not_of(' ', at) != std::string_view::npos)
-      Add(HeaderFinding::Level::Warning, index, "text follows the density's digits");
+      Add("header.density-text-after", HeaderFinding::Level::Warning, index, "text follows the density's digits");
     if (std::find(std::begin(kUsualDensities), std::end(kUsualDensities), *number) ==
         std::end(kUsualDensities))
-      Add(HeaderFinding::Level::Warning, index,
+      Add("header.density-unusual", HeaderFinding::Level::Warning, index,
           "density " + std::to_string(*number) +
               " dpi is not one of the usual 200, 240, 300, 400, 600, 1200");
   }
@@ -303,15 +324,25 @@ private:
     if (!honest) {
       std::string value(record.substr(kWidthColumn));
       value.erase(value.find_last_not_of(' ') + 1);
-      Add(HeaderFinding::Level::Error, index,
+      Add("header.size-not-plain", HeaderFinding::Level::Error, index,
           "rpelcnt \"" + Printable(value) +
               "\" is not two plain decimal numbers in columns 9-14 and 16-21 with the comma in "
               "column 15; the driver reads it as " +
               std::to_string(DigitsOf(width)) + " x " + std::to_string(DigitsOf(height)))
           .misreads_page = true;
     } else if (text_after != std::string_view::npos) {
-      Add(HeaderFinding::Level::Warning, index, "text follows the page size");
+      Add("header.size-text-after", HeaderFinding::Level::Warning, index, "text follows the page size");
     }
+  }
+
+  // The raster type's number, as the driver reads it: 1 is the only one it
+  // opens.
+  void RasterType(std::string_view value) {
+    std::size_t at = 0;
+    std::optional<long> number = NumberAt(value, at);
+    header_.rtype.reset();
+    if (number)
+      header_.rtype = static_cast<int>(*number);
   }
 
   // "ppp,lll": the pel path read as the driver reads it, then the line
@@ -337,7 +368,7 @@ private:
       long turn = pel_path && (*pel_path == 90 || *pel_path == 180 || *pel_path == 270)
                       ? *pel_path
                       : 0;
-      Add(HeaderFinding::Level::Error, index,
+      Add("header.orientation-not-plain", HeaderFinding::Level::Error, index,
           "rorient \"" + Printable(std::string(value)) +
               "\" is not plain decimal numbers (such as 090,270); the driver reads it as a "
               "turn of " +
@@ -347,7 +378,7 @@ private:
     }
     if ((pel_path && !IsRightAngle(*pel_path)) ||
         (line_progression && !IsRightAngle(*line_progression)))
-      Add(HeaderFinding::Level::Error, index,
+      Add("header.orientation-not-right-angle", HeaderFinding::Level::Error, index,
           "rorient \"" + Printable(std::string(value)) +
               "\" holds a direction other than 0, 90, 180 or 270");
   }
@@ -365,6 +396,8 @@ private:
 };
 
 } // namespace
+
+bool IsKnownKeyword(std::string_view keyword) { return KnownIndex(keyword) != kNoKeyword; }
 
 const char *LevelName(HeaderFinding::Level level) {
   return level == HeaderFinding::Level::Error ? "error" : "warning";
@@ -388,6 +421,7 @@ const HeaderFinding *MisreadingFinding(const CalsHeader &header) {
 CalsHeader ParseCalsHeader(std::string_view header) {
   header = header.substr(0, std::min(header.size(), kHeaderBytes));
   CalsHeader parsed;
+  parsed.pronom_signature = header.substr(0, kPronomSignature.size()) == kPronomSignature;
   HeaderParser parser(parsed);
   for (std::size_t at = 0, index = 0; at < header.size(); at += kRecordBytes, ++index)
     parser.Record(static_cast<int>(index), header.substr(at, kRecordBytes));

@@ -32,6 +32,8 @@ struct HeaderFinding {
   // The driver reads the page's size or rotation otherwise than the record
   // reads as text: no page drawn from it can be trusted, so it is refused.
   bool misreads_page = false;
+  // Its stable identifier in archive/finding_codes.h's table.
+  const char *code = "";
 };
 
 const char *LevelName(HeaderFinding::Level level);
@@ -49,11 +51,21 @@ struct CalsHeader {
   int rorient_record = -1;
   std::optional<int> pel_path;         // its first number
   std::optional<int> line_progression; // its second
+  // The last rtype record's number, when it has one: 1 for the Type 1
+  // raster that the driver reads, 2 for the tiled Type 2.
+  std::optional<int> rtype;
+  // The header begins with "srcdocid:", the one signature that PRONOM
+  // registers for CALS: tools that identify by it (DROID, Siegfried) know
+  // the file only then.
+  bool pronom_signature = false;
   std::vector<HeaderFinding> findings;
 };
 
 // The first finding of header that makes its page unreadable, or null.
 const HeaderFinding *MisreadingFinding(const CalsHeader &header);
+
+// One of the keywords of a Type 1 header ("srcdocid", "rpelcnt", ...).
+bool IsKnownKeyword(std::string_view keyword);
 
 constexpr std::size_t kHeaderBytes = 2048;
 constexpr std::size_t kRecordBytes = 128;

@@ -1,11 +1,18 @@
 #include "commands/check.h"
 
 #include "archive/check_result.h"
+#include "archive/csv_text.h"
 #include "archive/file_check.h"
 #include "archive/input_walker.h"
+#include "archive/manifest.h"
+#include "archive/manifest_check.h"
 #include "archive/ordered_run.h"
 #include "archive/progress_line.h"
+#include "archive/shard_selection.h"
+#include "cals/identification.h"
+#include "commands/check_lines.h"
 #include "commands/json_line.h"
+#include "commands/shard_record.h"
 #include "driver/tool_error.h"
 #include "io/interrupts.h"
 #include "io/names.h"
@@ -13,6 +20,7 @@
 #include "report/report_writer.h"
 #include "text/printable.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -23,22 +31,20 @@ namespace calstool {
 
 namespace {
 
-// A folder's files that the check takes: CALS files by their endings.
-bool IsCalsName(const std::string &name) { return KindOfName(name) == FileKind::Cals; }
-
-CheckResult WalkFailure(const InputFile &input) {
-  CheckResult result;
-  result.file = Printable(input.name);
-  result.path = input.name;
-  result.reasons.push_back(Printable(input.failure));
-  return result;
+// A folder's files that the check takes: CALS files by their endings, or
+// every file when they are taken by content.
+WalkRules Rules(const CommandLine &line) {
+  if (line.by_content)
+    return WalkRules{[](const std::string &) { return true; }};
+  return WalkRules{[](const std::string &name) { return KindOfName(name) == FileKind::Cals; }};
 }
 
-std::string Joined(const std::vector<std::string> &reasons) {
-  std::string text;
-  for (const std::string &reason : reasons)
-    text += (text.empty() ? "" : "; ") + reason;
-  return text;
+CheckResult Failed(const std::string &name, const char *code, const std::string &reason) {
+  CheckResult result;
+  result.file = Printable(name);
+  result.path = name;
+  result.reasons.push_back(Finding{code, Printable(reason)});
+  return result;
 }
 
 void PrintText(std::FILE *out, const CheckResult &result) {
@@ -46,90 +52,89 @@ void PrintText(std::FILE *out, const CheckResult &result) {
     std::fprintf(out, "%s: %s\n", result.file.c_str(), VerdictName(result.verdict));
   else
     std::fprintf(out, "%s: %s: %s\n", result.file.c_str(), VerdictName(result.verdict),
-                 Joined(result.reasons).c_str());
+                 JoinedReasons(result.reasons, false).c_str());
 }
 
-template <typename T> Json OrNull(const std::optional<T> &value) {
-  return value ? Json(*value) : Json(nullptr);
-}
-
-Json JsonOf(const CheckResult &result) {
-  Json layout = nullptr;
-  if (result.layout)
-    layout = {{"mirrored", result.layout->mirrored}, {"turn", result.layout->turn}};
-  bool opened = result.width.has_value();
-  return {
-      {"file", result.file},
-      {"verdict", VerdictName(result.verdict)},
-      {"reasons", result.reasons},
-      {"width", OrNull(result.width)},
-      {"height", OrNull(result.height)},
-      {"density", opened ? Json(result.density) : Json(nullptr)},
-      {"density_source",
-       opened ? Json(result.density_default ? "default" : "header") : Json(nullptr)},
-      {"layout", layout},
-      {"file_bytes", result.file_bytes},
-      {"coded_bytes", result.coded_bytes},
-      {"trailing_bytes", result.trailing_bytes},
-      {"broken_row", OrNull(result.broken_row)},
-  };
-}
-
-void Count(CheckSummary &summary, const CheckResult &result) {
-  ++summary.files;
-  summary.bytes += result.file_bytes;
-  switch (result.verdict) {
-  case Verdict::Ok: ++summary.ok; break;
-  case Verdict::Warning: ++summary.warnings; break;
-  case Verdict::Damaged: ++summary.damaged; break;
-  }
-}
-
-void PrintSummary(std::FILE *out, bool json, const CheckSummary &summary, std::size_t total) {
+// The summary; a shard's says which files it took (shard_summary, null
+// for a run that is not a shard's).
+void PrintSummary(std::FILE *out, bool json, const CheckSummary &summary, std::size_t total,
+                  const Json &shard_summary) {
   if (json) {
-    Json object = {{"files", summary.files},
-                   {"ok", summary.ok},
-                   {"warnings", summary.warnings},
-                   {"damaged", summary.damaged},
-                   {"bytes", summary.bytes},
-                   {"seconds", summary.seconds},
-                   {"interrupted", summary.interrupted}};
+    Json object = CheckSummaryJson(summary);
+    if (!shard_summary.is_null())
+      object["shard"] = shard_summary;
     std::fprintf(out, "%s\n", JsonLine(Json{{"summary", object}}).c_str());
     return;
   }
-  std::string files =
-      summary.interrupted
-          ? "interrupted: checked " + std::to_string(summary.files) + " of " +
-                std::to_string(total) + " files"
-          : "checked " + std::to_string(summary.files) + (summary.files == 1 ? " file" : " files");
-  std::fprintf(out, "%s: %llu ok, %llu warning%s, %llu damaged; %.1f MB in %.1f s\n", files.c_str(),
-               static_cast<unsigned long long>(summary.ok),
-               static_cast<unsigned long long>(summary.warnings), summary.warnings == 1 ? "" : "s",
-               static_cast<unsigned long long>(summary.damaged),
-               static_cast<double>(summary.bytes) / 1e6, summary.seconds);
+  std::fprintf(out, "%s\n", CheckSummaryText(summary, total).c_str());
 }
-
 } // namespace
 
 int RunCheck(const CommandLine &line, std::FILE *out, std::FILE *err) {
   const auto start = std::chrono::steady_clock::now();
   const Driver &driver = Driver::Get();
+  std::optional<ManifestCheck> verify;
+  if (!line.verify_manifest.empty()) {
+    verify.emplace(ReadManifest(driver, line.verify_manifest));
+    if (line.hash && *line.hash != verify->kind())
+      throw ToolError(line.verify_manifest, std::string("the manifest's checksums are ") +
+                                       DigestName(verify->kind()) + ", not " +
+                                       DigestName(*line.hash));
+  }
   std::unique_ptr<ReportWriter> report;
   if (!line.report_dir.empty()) {
     ReplaceLinksAtOutputs();
-    report = std::make_unique<ReportWriter>(line.report_dir);
+    report = std::make_unique<ReportWriter>(
+        line.shard ? ShardFolder(line.report_dir, *line.shard) : line.report_dir);
   }
   StopCooperatively();
 
-  std::vector<InputFile> inputs = WalkInputs(line.files, WalkRules{IsCalsName});
+  CheckOptions options;
+  options.rule = line.orientation_rule;
+  options.by_content = line.by_content;
+  // The checksum is taken where something shows or keeps it.
+  if (line.json || line.csv || report || !line.manifest.empty() || verify)
+    options.digest = verify ? verify->kind() : line.hash.value_or(DigestKind::Sha256);
+  const std::string digest_name = DigestName(options.digest.value_or(DigestKind::Sha256));
+
+  std::vector<InputFile> inputs = WalkInputs(line.files, Rules(line));
+  const std::size_t walked = inputs.size();
+  Json shard_summary = nullptr;
+  if (line.shard) {
+    inputs = TakeShard(std::move(inputs), *line.shard);
+    std::vector<std::string> names;
+    for (const InputFile &input : inputs)
+      names.push_back(Printable(input.name));
+    shard_summary = ShardSummary(*line.shard, line.files, std::move(names), walked);
+  }
   std::vector<CheckResult> results(inputs.size());
   std::vector<std::string> thumbnails(inputs.size());
   std::atomic<uint64_t> files_done{0};
   std::atomic<uint64_t> coded_bytes{0};
   ProgressLine progress(err, ProgressWanted(err, line.quiet), inputs.size());
   CheckSummary summary;
+  summary.checksum_kind = digest_name;
   std::vector<CheckResult> shown; // for the report: the results printed
   std::vector<std::string> shown_thumbnails;
+  std::vector<ManifestEntry> manifest;
+
+  // One result as the run prints it and counts it.
+  auto show = [&](CheckResult result, std::string thumbnail) {
+    if (line.json)
+      std::fprintf(out, "%s\n", JsonLine(CheckResultJson(result, digest_name)).c_str());
+    else if (line.csv)
+      std::fputs(CheckResultCsv(result).c_str(), out);
+    else if (result.verdict != Verdict::NotCals)
+      PrintText(out, result);
+    std::fflush(out);
+    CountResult(summary, result);
+    if (report && result.verdict != Verdict::NotCals) {
+      shown.push_back(std::move(result));
+      shown_thumbnails.push_back(std::move(thumbnail));
+    }
+  };
+  if (line.csv)
+    std::fputs(CsvRecord(kCheckCsvColumns).c_str(), out);
 
   OrderedRun run;
   run.count = inputs.size();
@@ -143,19 +148,18 @@ int RunCheck(const CommandLine &line, std::FILE *out, std::FILE *err) {
     if (report && input.failure.empty())
       thumbnail.emplace(*report, driver, i);
     if (!input.failure.empty()) {
-      result = WalkFailure(input);
+      result = Failed(input.name, "file.unreadable", input.failure);
     } else {
       try {
-        result = CheckFile(driver, input.name, line.orientation_rule,
-                           thumbnail ? thumbnail->RowsWanted() : DecodedRowsWanted());
+        CheckOptions file_options = options;
+        if (thumbnail)
+          file_options.rows_wanted = thumbnail->RowsWanted();
+        result = CheckFile(driver, input.name, file_options);
       } catch (const ToolError &) {
         return false; // interrupted: the file is dropped
       } catch (const std::bad_alloc &) {
         thumbnail.reset();
-        result = CheckResult();
-        result.file = Printable(input.name);
-        result.path = input.name;
-        result.reasons.push_back("out of memory while checking it");
+        result = Failed(input.name, "file.out-of-memory", "out of memory while checking it");
       }
     }
     if (thumbnail && !StopRequested())
@@ -170,30 +174,40 @@ int RunCheck(const CommandLine &line, std::FILE *out, std::FILE *err) {
     CheckResult result = std::move(results[i]);
     results[i] = CheckResult();
     progress.Clear();
-    if (line.json)
-      std::fprintf(out, "%s\n", JsonLine(JsonOf(result)).c_str());
-    else
-      PrintText(out, result);
-    std::fflush(out);
-    Count(summary, result);
-    if (report) {
-      shown.push_back(std::move(result));
-      shown_thumbnails.push_back(std::move(thumbnails[i]));
+    if (result.verdict != Verdict::NotCals) {
+      if (verify)
+        verify->Compare(result);
+      if (!line.manifest.empty() && !result.checksum.empty())
+        manifest.push_back(ManifestEntry{result.checksum, result.path});
     }
+    show(std::move(result), std::move(thumbnails[i]));
   };
   run.tick = [&] { progress.Update(files_done.load(), coded_bytes.load()); };
   RunInOrder(run);
   progress.Clear();
 
   summary.interrupted = StopRequested();
+  if (verify && !summary.interrupted)
+    for (CheckResult &missing : verify->Missing())
+      show(std::move(missing), std::string());
   summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  PrintSummary(out, line.json, summary, inputs.size());
+  if (line.shard && !line.json && !(line.csv && line.quiet))
+    std::fprintf(line.csv ? err : out, "%s\n", ShardLine(*line.shard, inputs.size(), walked).c_str());
+  // A CSV on standard output is the table alone: its summary goes with the
+  // progress line.
+  if (!line.csv)
+    PrintSummary(out, line.json, summary, inputs.size(), shard_summary);
+  else if (!line.quiet)
+    PrintSummary(err, false, summary, inputs.size(), nullptr);
   std::fflush(out);
   if (report)
     report->Finish(shown, shown_thumbnails, summary);
   EndIfInterrupted();
-  bool damaged = summary.damaged > 0 || (line.strict && summary.warnings > 0);
-  return damaged ? 1 : 0;
+  if (!line.manifest.empty())
+    WriteManifest(driver, line.manifest, manifest);
+  bool bad = summary.damaged > 0 || summary.unsupported > 0 ||
+             (line.strict && summary.warnings > 0);
+  return bad ? 1 : 0;
 }
 
 } // namespace calstool

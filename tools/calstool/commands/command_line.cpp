@@ -1,5 +1,6 @@
 #include "commands/command_line.h"
 
+#include "commands/shard_option.h"
 #include "driver/tool_error.h"
 
 #include <CLI/CLI.hpp>
@@ -74,7 +75,7 @@ struct Given {
   std::vector<std::string> stray; // words before any command
   bool command_help = false;
   std::vector<std::string> topic; // help's COMMAND
-  std::optional<std::string> dpi, rotate, max_pixels, rule, fit, to, jobs;
+  std::optional<std::string> dpi, rotate, max_pixels, rule, fit, to, jobs, shard, hash;
 };
 
 // calstool's own help texts (commands/usage.h) take the place of the
@@ -120,8 +121,10 @@ CommandLine ParseCommandLine(int argc, const char *const *argv) {
   convert->add_option("--to", given.to);
   convert->add_option("--out-dir", line.out_dir);
   convert->add_flag("--keep-existing", line.keep_existing);
+  convert->add_flag("--one-per-folder", line.one_per_folder);
   convert->add_option("-j,--jobs", given.jobs);
   convert->add_flag("-q,--quiet", line.quiet);
+  convert->add_option("--shard", given.shard);
   convert->add_option("files", line.files);
 
   CLI::App *check = Command(app, "check", given);
@@ -131,7 +134,19 @@ CommandLine ParseCommandLine(int argc, const char *const *argv) {
   check->add_option("--orientation-rule", given.rule);
   check->add_option("-j,--jobs", given.jobs);
   check->add_flag("-q,--quiet", line.quiet);
+  check->add_option("--shard", given.shard);
+  check->add_flag("--csv", line.csv);
+  check->add_flag("--by-content", line.by_content);
+  check->add_option("--hash", given.hash);
+  check->add_option("--manifest", line.manifest);
+  check->add_option("--verify", line.verify_manifest);
   check->add_option("files", line.files);
+
+  CLI::App *merge = Command(app, "merge", given);
+  merge->add_flag("--json", line.json);
+  merge->add_flag("--csv", line.csv);
+  merge->add_option("--report", line.report_dir);
+  merge->add_option("files", line.files);
 
   try {
     app.parse(argc, argv);
@@ -154,22 +169,38 @@ CommandLine ParseCommandLine(int argc, const char *const *argv) {
     if (!given.topic.empty()) {
       line.help_topic = given.topic.front();
       if (line.help_topic != "info" && line.help_topic != "convert" &&
-          line.help_topic != "check")
+          line.help_topic != "check" && line.help_topic != "merge" &&
+          line.help_topic != "findings")
         throw UsageError("no such command: '" + line.help_topic + "'");
     }
     return line;
   }
-  if (!info->parsed() && !convert->parsed() && !check->parsed())
+  if (!info->parsed() && !convert->parsed() && !check->parsed() && !merge->parsed())
     throw UsageError("no command given");
-  const char *name = info->parsed() ? "info" : convert->parsed() ? "convert" : "check";
+  const char *name = info->parsed()      ? "info"
+                     : convert->parsed() ? "convert"
+                     : check->parsed()   ? "check"
+                                         : "merge";
   if (given.command_help) {
     line.command = CommandLine::Command::Help;
     line.help_topic = name;
     return line;
   }
 
+  if (merge->parsed()) {
+    line.command = CommandLine::Command::Merge;
+    if (line.files.empty())
+      throw UsageError("merge needs the JSON output of every shard's check");
+    if (line.report_dir.empty() && merge->count("--report") > 0)
+      throw UsageError("--report needs a folder");
+    if (line.json && line.csv)
+      throw UsageError("--json and --csv cannot be given together: choose one");
+    return line;
+  }
   if (given.rule)
     line.orientation_rule = ParseRule(*given.rule);
+  if (given.shard)
+    line.shard = ParseShard(*given.shard, ProcessEnvironment);
   if (info->parsed()) {
     line.command = CommandLine::Command::Info;
     if (line.files.empty())
@@ -184,6 +215,17 @@ CommandLine ParseCommandLine(int argc, const char *const *argv) {
       throw UsageError("check needs at least one file or folder");
     if (line.report_dir.empty() && check->count("--report") > 0)
       throw UsageError("--report needs a folder");
+    if (line.json && line.csv)
+      throw UsageError("--json and --csv cannot be given together: choose one");
+    if (check->count("--manifest") > 0 && line.manifest.empty())
+      throw UsageError("--manifest needs a file");
+    if (check->count("--verify") > 0 && line.verify_manifest.empty())
+      throw UsageError("--verify needs a file");
+    if (given.hash) {
+      line.hash = DigestOfName(*given.hash);
+      if (!line.hash)
+        throw UsageError("--hash must be sha256 or sha512, not '" + *given.hash + "'");
+    }
     return line;
   }
   line.command = CommandLine::Command::Convert;
@@ -209,15 +251,21 @@ CommandLine ParseCommandLine(int argc, const char *const *argv) {
     throw UsageError("--to needs --out-dir DIR, the folder the outputs go to");
   if (!line.out_dir.empty() && !given.to)
     throw UsageError("--out-dir needs --to, the kind of file to write: cal, tif, png, pbm or pdf");
+  if (line.one_per_folder && (line.out_dir.empty() ||
+                              (line.to != FileKind::Pdf && line.to != FileKind::Tiff)))
+    throw UsageError("--one-per-folder needs --to pdf or --to tif and --out-dir DIR");
   if (line.out_dir.empty()) {
     if (given.jobs)
       throw UsageError("-j applies only with --out-dir, converting many files");
     if (line.keep_existing)
       throw UsageError("--keep-existing applies only with --out-dir, converting many files");
+    if (line.shard)
+      throw UsageError("--shard applies only with --out-dir, converting many files");
     if (line.files.size() < 2)
       throw UsageError("convert needs an input and an output file");
-    if (line.files.size() > 2 && KindOfName(line.files.back()) != FileKind::Pdf)
-      throw UsageError("only a PDF output takes several inputs");
+    FileKind out_kind = KindOfName(line.files.back());
+    if (line.files.size() > 2 && out_kind != FileKind::Pdf && out_kind != FileKind::Tiff)
+      throw UsageError("only a PDF or TIFF output takes several inputs");
   } else if (line.files.empty()) {
     throw UsageError("convert --out-dir needs at least one input file or folder");
   }

@@ -1,6 +1,8 @@
 // The command line: which command, its options and its files.
 #pragma once
 
+#include "archive/file_digest.h"
+#include "archive/shard_selection.h"
 #include "cals/header_layout.h"
 #include "formats/pdf_content_budget.h"
 #include "io/names.h"
@@ -20,10 +22,10 @@ struct FitBox {
 };
 
 struct CommandLine {
-  enum class Command { Help, Version, Info, Convert, Check };
+  enum class Command { Help, Version, Info, Convert, Check, Merge };
   Command command = Command::Help;
-  std::string help_topic;    // Help: "", "info", "convert" or "check"
-  bool json = false;         // info and check --json
+  std::string help_topic;    // Help: "", "info", "convert", "check", "merge" or "findings"
+  bool json = false;         // info, check and merge --json
   std::optional<int> dpi;    // convert --dpi
   std::optional<int> rotate; // convert --rotate
   uint64_t max_pixels = kDefaultMaxPixels; // convert --max-pixels
@@ -39,11 +41,21 @@ struct CommandLine {
   FileKind to = FileKind::Unknown;
   std::string out_dir;
   bool keep_existing = false; // convert --keep-existing
+  // convert --one-per-folder (with --to pdf or tif): one file of many pages
+  // for each folder, in place of one for each input.
+  bool one_per_folder = false;
   unsigned jobs = 0;          // convert and check -j: 0 for one per core
   bool strict = false;        // check --strict
-  std::string report_dir;     // check --report
+  std::string report_dir;     // check and merge --report
+  // check and many-file convert --shard: the share of the files taken.
+  std::optional<Shard> shard;
+  bool csv = false;           // check and merge --csv: a CSV table on standard output
+  bool by_content = false;    // check --by-content: a folder's files by what they hold
+  std::optional<DigestKind> hash; // check --hash; the checksum is SHA-256 without it
+  std::string manifest;       // check --manifest: the BagIt manifest to write
+  std::string verify_manifest; // check --verify: the manifest to check against
   bool quiet = false;         // convert and check --quiet: no progress line
-  // info and check: the inputs. convert: the inputs and, without
+  // info and check: the inputs; merge: the JSON of the shards' checks. convert: the inputs and, without
   // --out-dir, the output last.
   std::vector<std::string> files;
 };

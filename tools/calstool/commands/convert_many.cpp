@@ -1,9 +1,11 @@
 #include "commands/convert_many.h"
 
+#include "archive/folder_sets.h"
 #include "archive/input_walker.h"
 #include "archive/ordered_run.h"
 #include "archive/output_names.h"
 #include "archive/progress_line.h"
+#include "archive/shard_selection.h"
 #include "conversions/conversions.h"
 #include "conversions/convert_file.h"
 #include "conversions/page_outputs.h"
@@ -97,10 +99,17 @@ void PagesToCals(const Driver &driver, const CommandLine &line, const std::strin
     result.outcome = written || pages.empty() ? Outcome::Converted : Outcome::Skipped;
 }
 
+// One input, or with --one-per-folder one folder's files (pages, in the
+// order they take in its document), to its output.
 FileOutcome ConvertOne(const Driver &driver, const CommandLine &line, const std::string &out_dir,
-                       const InputFile &input, const OutputPlan &plan, const OutputName &output) {
+                       const InputFile &input, const std::vector<std::string> &pages,
+                       const OutputPlan &plan, const OutputName &output) {
   FileOutcome result;
-  result.bytes = LocalFileSize(input.name).value_or(0);
+  if (line.one_per_folder)
+    for (const std::string &page : pages)
+      result.bytes += LocalFileSize(page).value_or(0);
+  else
+    result.bytes = LocalFileSize(input.name).value_or(0);
   if (!input.failure.empty()) {
     result.lines.push_back(ToolError(input.name, input.failure).what());
     return result;
@@ -133,7 +142,8 @@ FileOutcome ConvertOne(const Driver &driver, const CommandLine &line, const std:
       return result;
     }
     MakeFolderOf(output.name);
-    ConvertFile(driver, line, {input.name}, output.name);
+    ConvertFile(driver, line, line.one_per_folder ? pages : std::vector<std::string>{input.name},
+                output.name);
     result.outcome = Outcome::Converted;
   } catch (const ToolError &failure) {
     if (StopRequested())
@@ -270,7 +280,8 @@ struct ManySummary {
 void PrintSummary(std::FILE *out, const CommandLine &line, const ManySummary &summary,
                   std::size_t total, double seconds) {
   uint64_t done = summary.converted + summary.skipped + summary.failed;
-  std::string files = std::to_string(total) + (total == 1 ? " file" : " files");
+  const char *unit = line.one_per_folder ? " folder" : " file";
+  std::string files = std::to_string(total) + unit + (total == 1 ? "" : "s");
   std::string head =
       StopRequested() ? "interrupted after " + std::to_string(done) + " of " + files : files;
   std::fprintf(out,
@@ -296,11 +307,62 @@ void RefuseOptionsOfOtherKinds(const CommandLine &line) {
     throw UsageError("--pdfa applies only with --to pdf");
 }
 
+// --one-per-folder names its documents after folders: a file named by
+// itself has none to go into, and is refused before any work.
+void RefuseFilesOutsideFolders(const CommandLine &line) {
+  if (line.one_per_folder)
+    for (const std::string &path : line.files)
+      if (!IsLocalFolder(path))
+        throw UsageError("--one-per-folder takes folders, and '" + Printable(path) +
+                         "' is not one");
+}
+
+// The units of a run: each input by itself, or with --one-per-folder each
+// folder's set of them.
+struct RunUnits {
+  std::vector<InputFile> inputs;
+  std::vector<std::vector<std::string>> pages; // each set's files; empty otherwise
+  // What a unit's shard is taken by: a file's path below the folder walked,
+  // a folder's own path below it.
+  std::vector<std::string> shard_keys;
+};
+
+RunUnits UnitsOf(const CommandLine &line, std::vector<InputFile> inputs) {
+  RunUnits units;
+  if (!line.one_per_folder) {
+    for (InputFile &input : inputs) {
+      units.shard_keys.push_back(input.relative);
+      units.inputs.push_back(std::move(input));
+    }
+    units.pages.resize(units.inputs.size());
+    return units;
+  }
+  for (FolderSet &set : FolderSets(inputs, line.files, line.to)) {
+    units.shard_keys.push_back(set.place);
+    units.inputs.push_back(std::move(set.folder));
+    units.pages.push_back(std::move(set.pages));
+  }
+  return units;
+}
+
+// Only the units of shard stay, in their order.
+void KeepShard(RunUnits &units, const Shard &shard) {
+  RunUnits kept;
+  for (std::size_t i = 0; i < units.inputs.size(); ++i)
+    if (InShard(units.shard_keys[i], shard)) {
+      kept.inputs.push_back(std::move(units.inputs[i]));
+      kept.pages.push_back(std::move(units.pages[i]));
+      kept.shard_keys.push_back(std::move(units.shard_keys[i]));
+    }
+  units = std::move(kept);
+}
+
 } // namespace
 
 int RunConvertMany(const CommandLine &line, std::FILE *out, std::FILE *err) {
   const auto start = std::chrono::steady_clock::now();
   RefuseOptionsOfOtherKinds(line);
+  RefuseFilesOutsideFolders(line);
   const Driver &driver = Driver::Get();
   if (!IsLocalName(line.out_dir))
     throw ToolError(line.out_dir, "--out-dir must be a local folder");
@@ -309,10 +371,15 @@ int RunConvertMany(const CommandLine &line, std::FILE *out, std::FILE *err) {
   ReplaceLinksAtOutputs();
 
   WalkRules rules{[&line](const std::string &name) { return Takes(line.to, name); }};
-  std::vector<InputFile> inputs = WalkInputs(line.files, rules);
-  std::vector<std::string> empty_folders = EmptyFolders(line, inputs);
+  std::vector<InputFile> found = WalkInputs(line.files, rules);
+  std::vector<std::string> empty_folders = EmptyFolders(line, found);
   for (const std::string &text : empty_folders)
     std::fprintf(err, "calstool: %s\n", text.c_str());
+  RunUnits units = UnitsOf(line, std::move(found));
+  const std::size_t walked = units.inputs.size();
+  if (line.shard)
+    KeepShard(units, *line.shard);
+  const std::vector<InputFile> &inputs = units.inputs;
   std::vector<OutputPlan> plans = PlanOutputs(driver, line, inputs);
   std::vector<OutputName> outputs = OutputNames(inputs, plans, out_dir, line.to);
   if (line.keep_existing)
@@ -329,7 +396,8 @@ int RunConvertMany(const CommandLine &line, std::FILE *out, std::FILE *err) {
   run.stop = StopRequested;
   run.work = [&](std::size_t i) {
     try {
-      results[i] = ConvertOne(driver, line, out_dir, inputs[i], plans[i], outputs[i]);
+      results[i] =
+          ConvertOne(driver, line, out_dir, inputs[i], units.pages[i], plans[i], outputs[i]);
     } catch (const ToolError &) {
       return false; // interrupted: the file is dropped, its temporary file removed
     }
@@ -358,6 +426,8 @@ int RunConvertMany(const CommandLine &line, std::FILE *out, std::FILE *err) {
   progress.Clear();
 
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (line.shard)
+    std::fprintf(out, "%s\n", ShardLine(*line.shard, inputs.size(), walked).c_str());
   PrintSummary(out, line, summary, inputs.size(), seconds);
   std::fflush(out);
   EndIfInterrupted();

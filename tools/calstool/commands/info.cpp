@@ -1,6 +1,7 @@
 #include "commands/info.h"
 
 #include "cals/cals_reader.h"
+#include "cals/identification.h"
 #include "commands/json_line.h"
 #include "commands/page_reading.h"
 #include "driver/tool_error.h"
@@ -19,9 +20,26 @@ struct PageInfo {
   uint64_t coded_bytes = 0;
 };
 
+// The driver opens Type 1 rasters only: another type is named as such
+// rather than called a bad header.
+CalsReader OpenReader(const Driver &driver, const std::string &name) {
+  try {
+    return CalsReader(driver, name);
+  } catch (const ToolError &) {
+    std::optional<int> rtype;
+    try {
+      rtype = ReadCalsHeader(driver, name).rtype;
+    } catch (const ToolError &) {
+    }
+    if (rtype && *rtype != 1)
+      throw ToolError(name, UnsupportedTypeText(*rtype));
+    throw;
+  }
+}
+
 PageInfo Inspect(const Driver &driver, const std::string &name,
                  std::optional<OrientationRule> rule) {
-  CalsReader reader(driver, name);
+  CalsReader reader = OpenReader(driver, name);
   PageInfo info;
   info.page = ReadPage(driver, reader, rule);
   std::vector<uint8_t> chunk(64 * 1024);
@@ -114,11 +132,16 @@ Json JsonOf(const std::string &name, const PageInfo &info) {
     records.push_back({{"keyword", Printable(record.keyword)}, {"value", Printable(record.value)}});
   Json findings = Json::array();
   for (const HeaderFinding &finding : header.findings)
-    findings.push_back({{"level", LevelName(finding.level)},
+    findings.push_back({{"code", finding.code},
+                        {"level", LevelName(finding.level)},
                         {"record", finding.record < 0 ? Json(nullptr) : Json(finding.record)},
                         {"text", finding.text}});
   return {
       {"file", Printable(name)},
+      {"puid", kCalsPuid},
+      {"format", kCalsFormatName},
+      {"rtype", OptionalNumber(header.rtype)},
+      {"pronom_signature", header.pronom_signature},
       {"width", page.width},
       {"height", page.height},
       {"rotation", page.rotation},

@@ -1,5 +1,7 @@
 #include "commands/usage.h"
 
+#include "archive/finding_codes.h"
+
 namespace calstool {
 
 namespace {
@@ -22,12 +24,14 @@ Commands:
   convert --to=KIND --out-dir=DIR [OPTION]... IN...
                                convert many files and whole folders
   check [OPTION]... PATH...    check that every CALS file is whole
+  merge [OPTION]... JSON...    join the check --json of every shard of a run
   help [COMMAND]               show this help, or a command's help
+  help findings                list the codes of every finding
 
 Options:
   -h, --help     show help and exit (after a command: that command's help)
       --version  show the versions of calstool, of the driver and of the
-                 codec libraries (libtiff, libpng, libqpdf), and exit
+                 libraries (libtiff, libpng, libqpdf, libcrypto), and exit
 
 Files:
   The format of each file is chosen by its ending: .cal, .cals or .ct1 for
@@ -94,15 +98,21 @@ are still shown, and the exit status is 1.
 )";
 
 constexpr const char kConvert[] = R"(Usage: calstool convert [OPTION]... IN OUT
-  or:  calstool convert [OPTION]... IN... OUT.pdf
+  or:  calstool convert [OPTION]... IN... OUT.pdf|OUT.tif
   or:  calstool convert --to=KIND --out-dir=DIR [OPTION]... IN...
+  or:  calstool convert --to=pdf|tif --one-per-folder --out-dir=DIR [OPTION]... FOLDER...
 
 Converts IN to OUT, the formats chosen by the file endings; one of the two
 must be a CALS file.
 
-  CALS to TIFF   a one-strip Group 4 TIFF holding the coded bytes unchanged
-                 (nothing is decoded), with the page's width, height,
-                 resolution and layout (as the TIFF Orientation)
+  CALS to TIFF   one page per input, in the order given: each page one
+                 Group 4 strip holding the coded bytes unchanged (nothing
+                 is decoded), with the page's width, height, resolution
+                 and turn (as the TIFF Orientation), and its 16 header
+                 records in the ImageDescription (a line each, bytes
+                 outside printable ASCII and '%' written %HH), which TIFF
+                 to CALS puts back. A mirrored page is decoded and stored
+                 mirrored back with its turn, as CALS to CALS does
   CALS to PNG    decoded and shown upright, mirrored and turned as the
                  header says (see 'calstool --help'); a 1-bit grey PNG
   CALS to PBM    decoded and shown upright; a raw (P4) PBM
@@ -127,7 +137,9 @@ must be a CALS file.
                  turn. A one-strip Group 4 TIFF (white 0) that is neither
                  turned nor mirrored keeps its coded bytes unchanged. A
                  TIFF of several pages takes --to cal --out-dir, a file per
-                 page.
+                 page. A TIFF that calstool wrote gives each page its
+                 header records back as they were (those that describe
+                 the page only while they still fit it).
   PDF to CALS    a one-page PDF whose page draws one image (a PDF of
                  several pages takes --to cal --out-dir, a file per page).
                  A Group 4 image whose black runs are ink keeps its coded
@@ -192,8 +204,22 @@ Many files:
                      that a stopped run can be taken up again; the
                      temporary files a killed run left beside this run's
                      outputs are removed
-  -j, --jobs=N       convert N files at once (default: one per core)
+      --one-per-folder
+                     with --to=pdf or --to=tif: one document for each folder
+                     that holds CALS files, named after it (DIR/a/b.pdf for
+                     IN/a/b/), its pages the folder's CALS files in natural
+                     name order (sheet-2 before sheet-10); the files that a
+                     named folder holds itself go to DIR/NAME.pdf. It takes
+                     folders only; a sheet that fails fails its folder
+  -j, --jobs=N       convert N files (or folders) at once (default: one per
+                     core)
   -q, --quiet        show no progress line
+      --shard=K/N    take only shard K of N of the files (see 'calstool help
+                     check'); --shard=auto reads a Slurm or AWS Batch job
+                     array's task. The shards write into one --out-dir, and
+                     --keep-existing takes up a shard that was stopped; with
+                     --one-per-folder a folder goes to the shard of its own
+                     path below the folder named ("" for that folder)
 
 With --out-dir, a folder is walked for CALS files (for --to=cal: for PNG,
 PBM, TIFF and PDF files), and a file named itself is taken whatever its
@@ -220,18 +246,41 @@ constexpr const char kCheck[] = R"(Usage: calstool check [OPTION]... PATH...
 
 Checks that every CALS file is whole: the driver opens it, its header is
 read, and its coded data is decoded to the end, which must give exactly the
-header's number of rows. A folder is walked for .cal, .cals and .ct1 files.
+header's number of rows. A folder is walked for .cal, .cals and .ct1 files,
+or, with --by-content, for every file whose header is CALS.
 
 Each file gets one line, in the order the paths name them: ok, warning
-(the header has findings, or bytes follow the coded data) or damaged (not
+(the header has findings, or bytes follow the coded data), damaged (not
 a CALS file, a header the driver refuses, a page size or turn that the
 driver reads otherwise than the header's text says, coded data that breaks
-at a row, too few or too many rows), with the reasons. A summary line
-follows.
+at a row, too few or too many rows), or unsupported (a CALS raster of
+another type than 1, such as the tiled Type 2), with the reasons. A
+summary line follows; it counts the files of each finding code
+("7 files data.cut-short, 3 header.density-missing").
 
 Options:
       --json         one JSON object per file, then one for the summary
+      --csv          an RFC 4180 CSV table on standard output instead of
+                     the lines: a header row, then a row per file; the
+                     summary line goes to standard error
       --strict       count warnings as damage
+      --by-content   take every regular file under the folders whatever its
+                     ending, and check those whose first 2048 bytes are a
+                     CALS header: at least three 128-byte records begin
+                     with a Type 1 keyword and ": ", one of them rtype or
+                     rpelcnt. The others are counted in the summary as not
+                     CALS, and listed only with --json or --csv (verdict
+                     not-cals)
+      --hash=ALG     the checksum --json, --csv, --report and --manifest
+                     give: sha256 (the default) or sha512
+      --manifest=FILE
+                     write a BagIt manifest of the files checked: a line
+                     "CHECKSUM  PATH" a file, the path as the walk named it
+                     (CR, LF and % written %0D, %0A, %25)
+      --verify=FILE  compare the files with a manifest (its checksums'
+                     length gives the kind): a file that changed is damaged,
+                     a file it names that was not checked is missing and
+                     damaged, a file it does not name is a warning
       --report=DIR   also write DIR/index.html, a page with a thumbnail
                      and the verdict of every file, to open in a browser;
                      the thumbnails go to DIR/thumbnails (a page whose data
@@ -241,17 +290,76 @@ Options:
                      read every rorient record by RULE (see 'calstool --help')
   -j, --jobs=N       check N files at once (default: one per core)
   -q, --quiet        show no progress line
+      --shard=K/N    check only shard K of N (0 <= K < N) of the files, so
+                     that N tasks share the work; --shard=auto takes K and N
+                     from a Slurm job array's task (SLURM_ARRAY_TASK_ID less
+                     SLURM_ARRAY_TASK_MIN, over SLURM_ARRAY_TASK_STEP, of
+                     SLURM_ARRAY_TASK_COUNT) or an AWS Batch array job's
+                     (AWS_BATCH_JOB_ARRAY_INDEX of AWS_BATCH_JOB_ARRAY_SIZE)
   -h, --help         show this help and exit
 
-The JSON objects give the file, verdict, reasons, width, height, density,
-layout, the file's bytes, its coded bytes, the bytes after them, and the
-row where the data breaks (counted from 0), then a summary object. Zero
-bytes that fill the file up to a whole 128-byte record are padding, not
-bytes after the data. Ctrl-C stops the run and prints the summary of the
-files checked.
+Shards: a file is in shard floor(h x N / 2^64), where h is the FNV-1a 64
+hash of its path below the folder named (its own name for a file named
+itself) as bytes, with '/' between folders; the same on every machine,
+wherever the folder is mounted. The shard's summary line follows "shard K
+of N: M files of T walked", its JSON summary has a "shard" member (index,
+count, the paths as given, files, walked, and names_digest: FNV-1a 64 in
+hexadecimal of the names it took as the lines give them, sorted, each
+followed by a newline), and its --report=DIR goes to DIR/shard-K-of-N/.
+'calstool merge' joins the shards' JSON.
 
-Exit status: 0 when no file is damaged, 1 when one is, 2 for a command line
-that cannot be carried out.
+The JSON objects give the file, verdict, PRONOM identifier (puid, x-fmt/28)
+and format name, the rtype record's number, whether the file begins with
+PRONOM's signature "srcdocid:" (pronom_signature; without it DROID and
+Siegfried do not identify the file), the reasons (each a code and a text),
+width, height, density, layout, the file's bytes, its coded bytes, the
+bytes after them, the row where the data breaks (counted from 0) and the
+file's checksum ("sha256" or "sha512"), then a summary object. The CSV has
+the columns FILE_PATH, VERDICT, PUID, FORMAT_NAME, RTYPE, WIDTH, HEIGHT,
+DENSITY, LAYOUT, SIZE, CODED_BYTES, TRAILING_BYTES, BROKEN_ROW, HASH, EXT,
+EXTENSION_MISMATCH, CODES and REASONS, DROID's names where the meaning is
+DROID's. The checksum is taken from the same reads as the decoding.
+'calstool help findings' lists every code. Zero bytes that fill the file up
+to a whole 128-byte record are padding, not bytes after the data. Ctrl-C
+stops the run and prints the summary of the files checked.
+
+Exit status: 0 when no file is damaged or unsupported, 1 when one is, 2 for
+a command line that cannot be carried out.
+)";
+
+constexpr const char kFindings[] = R"(Usage: calstool help findings
+
+Every finding of check and info, and every reason of a verdict, has a
+stable code. The level is what a file with it is at least: warning, error
+(a strict reader refuses the header; check counts it as a warning),
+damaged, unsupported, or not-cals (passed over by check --by-content).
+
+)";
+
+constexpr const char kMerge[] = R"(Usage: calstool merge [OPTION]... JSON...
+
+Reads the output of 'calstool check --shard=K/N --json' of every shard of a
+run (each in a file of its own, or several in one file) and proves that
+shards 0 to N-1 are each there exactly once, of one N and over the same
+paths, and that each ran to its end with the files it took: as many lines,
+and names that give its digest. A shard missing, there twice, of another
+run, cut short or interrupted is one line naming it, with exit status 1.
+Otherwise it prints one summary of every file, as one check would have.
+
+Options:
+      --json         every file's JSON line, shard after shard, then the
+                     summary of all of them
+      --csv          the CSV table of check --csv over every shard's files;
+                     the summary then goes to standard error
+      --report=DIR   write DIR/index.html, one page with the cards of every
+                     shard, whose filter and summary take them as one; each
+                     shard's check --report=DIR put its thumbnails into
+                     DIR/shard-K-of-N/
+  -h, --help         show this help and exit
+
+Exit status: 0 when the shards are whole and no file is damaged, 1 when a
+file is damaged or the shards are not each there once and whole, 2 for a
+command line that cannot be carried out.
 )";
 
 } // namespace
@@ -263,6 +371,10 @@ std::string HelpText(const std::string &topic) {
     return kConvert;
   if (topic == "check")
     return kCheck;
+  if (topic == "merge")
+    return kMerge;
+  if (topic == "findings")
+    return std::string(kFindings) + FindingCodesText();
   return kGeneral;
 }
 

@@ -5,7 +5,8 @@
 
 namespace calstool {
 
-// The help for a command ("info", "convert"), or the general help for "".
+// The help for a command ("info", "convert", "check"), the table of finding
+// codes for "findings", or the general help for "".
 std::string HelpText(const std::string &topic);
 
 // The line that points from a usage error to the help.

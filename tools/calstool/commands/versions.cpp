@@ -4,6 +4,7 @@
 
 #include <cstdio> // before jpeglib.h, which uses its FILE
 #include <jpeglib.h>
+#include <openssl/crypto.h>
 #include <png.h>
 #include <qpdf/QPDF.hh>
 #include <tiffio.h>
@@ -41,6 +42,9 @@ std::string LibjpegVersion() {
 #endif
 }
 
+// "3.0.19": the version alone, as OpenSSL's pkg-config file gives it.
+std::string LibcryptoVersion() { return OpenSSL_version(OPENSSL_VERSION_STRING); }
+
 struct CodecLibrary {
   const char *name;
   std::string (*version)();
@@ -52,6 +56,7 @@ constexpr CodecLibrary kCodecLibraries[] = {
     {"libpng", LibpngVersion},
     {"libjpeg", LibjpegVersion},
     {"libqpdf", LibqpdfVersion},
+    {"libcrypto", LibcryptoVersion},
 };
 
 } // namespace

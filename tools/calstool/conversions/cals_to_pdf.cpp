@@ -178,25 +178,25 @@ void CalsToPdf(const Driver &driver, const CommandLine &line,
   std::future<std::vector<uint64_t>> checked;
   if (line.verify)
     checked = CheckRowsAside(driver, sheets);
-  std::vector<PdfImagePage> pages;
-  for (Sheet &sheet : sheets) {
-    PdfImagePage page;
-    page.width = sheet.page.width;
-    page.height = sheet.page.height;
-    page.dpi = DotsPerInch(sheet.page.resolution);
-    page.layout = sheet.page.layout;
-    sheet.coded_size = CodedSize(driver, sheet);
-    page.coded_size = sheet.coded_size;
-    page.header_records = sheet.header_records;
-    page.coded = [&driver, &sheet](const CodedPiece &piece) {
-      CopyCodedAgain(driver, sheet, piece);
-    };
-    pages.push_back(std::move(page));
-  }
-  // A failed check is the error to tell, whatever the writing did; the
-  // output is committed only once the check has passed.
+  // A failed check is the error to tell, whatever the counting and the
+  // writing did; the output is committed only once the check has passed.
   std::exception_ptr write_failure;
   try {
+    std::vector<PdfImagePage> pages;
+    for (Sheet &sheet : sheets) {
+      PdfImagePage page;
+      page.width = sheet.page.width;
+      page.height = sheet.page.height;
+      page.dpi = DotsPerInch(sheet.page.resolution);
+      page.layout = sheet.page.layout;
+      sheet.coded_size = CodedSize(driver, sheet);
+      page.coded_size = sheet.coded_size;
+      page.header_records = sheet.header_records;
+      page.coded = [&driver, &sheet](const CodedPiece &piece) {
+        CopyCodedAgain(driver, sheet, piece);
+      };
+      pages.push_back(std::move(page));
+    }
     WritePdf(pages, info, target.OpenBytes(), out);
   } catch (...) {
     write_failure = std::current_exception();

@@ -15,10 +15,15 @@
 
 namespace calstool {
 
-// CALS to a one-strip Group 4 TIFF holding the coded bytes unchanged.
-// page is the reader's attributes as the command line amends them.
-void CalsToTiff(const Driver &driver, CalsReader &reader, const PageAttributes &page,
-                const std::string &out);
+// CALS files to one Group 4 TIFF, a page for each input in the order
+// given, each page one strip holding the coded bytes unchanged, with the
+// header records in its ImageDescription (formats/tiff_header_records.h).
+// A mirrored page is coded again, mirrored back, as MirroredCalsToCals
+// does. line gives --dpi, --orientation-rule and --max-pixels (for the
+// pages that are decoded). Throws ToolError naming the input that failed;
+// nothing is written then.
+void CalsToTiff(const Driver &driver, const CommandLine &line,
+                const std::vector<std::string> &inputs, const std::string &out);
 // CALS decoded and shown upright (as page.layout says) as a PNG or PBM
 // (kind); a page of more than max_pixels is refused before decoding.
 void CalsToRaster(const Driver &driver, CalsReader &reader, const PageAttributes &page,

@@ -1,6 +1,7 @@
 #include "conversions/convert_file.h"
 
 #include "cals/cals_reader.h"
+#include "cals/identification.h"
 #include "commands/page_reading.h"
 #include "conversions/cals_to_pdf.h"
 #include "conversions/cals_to_thumbnail.h"
@@ -20,7 +21,6 @@ void FromCals(const Driver &driver, const CommandLine &line, const std::string &
   if (line.dpi)
     page.resolution = Resolution{*line.dpi, 1};
   switch (out_kind) {
-  case FileKind::Tiff: CalsToTiff(driver, reader, page, out); break;
   case FileKind::Png:
     if (line.fit)
       CalsToThumbnail(driver, reader, page, *line.fit, line.max_pixels, out);
@@ -34,6 +34,7 @@ void FromCals(const Driver &driver, const CommandLine &line, const std::string &
     else
       CalsToCals(driver, reader, page, out);
     break;
+  case FileKind::Tiff:
   case FileKind::Pdf:
   case FileKind::Unknown: break;
   }
@@ -56,11 +57,14 @@ void ConvertFile(const Driver &driver, const CommandLine &line,
                  const std::vector<std::string> &inputs, const std::string &out) {
   FileKind out_kind = KindOrRefuse(out);
   std::vector<FileKind> in_kinds;
+  // An input is CALS by its content too, whatever its ending says.
   for (const std::string &in : inputs)
-    in_kinds.push_back(KindOrRefuse(in));
+    in_kinds.push_back(KindOfName(in) != FileKind::Cals && HoldsCalsHeader(driver, in)
+                           ? FileKind::Cals
+                           : KindOrRefuse(in));
   FileKind in_kind = in_kinds.front();
-  if (inputs.size() > 1 && out_kind != FileKind::Pdf)
-    throw UsageError("only a PDF output takes several inputs; give one input for " +
+  if (inputs.size() > 1 && out_kind != FileKind::Pdf && out_kind != FileKind::Tiff)
+    throw UsageError("only a PDF or TIFF output takes several inputs; give one input for " +
                      std::string(KindLabel(out_kind)));
   if (in_kind != FileKind::Cals && out_kind != FileKind::Cals)
     throw UsageError(std::string("cannot convert ") + KindLabel(in_kind) + " to " +
@@ -76,12 +80,17 @@ void ConvertFile(const Driver &driver, const CommandLine &line,
   if (line.pdfa && out_kind != FileKind::Pdf)
     throw UsageError("--pdfa applies only when writing PDF");
 
-  if (out_kind == FileKind::Pdf) {
+  if (out_kind == FileKind::Pdf || (out_kind == FileKind::Tiff && inputs.size() > 1)) {
     for (std::size_t i = 0; i < inputs.size(); ++i)
       if (in_kinds[i] != FileKind::Cals)
-        throw UsageError(std::string("cannot convert ") + KindLabel(in_kinds[i]) +
-                         " to PDF: every input of a PDF must be a CALS file");
+        throw UsageError(std::string("cannot convert ") + KindLabel(in_kinds[i]) + " to " +
+                         KindLabel(out_kind) + ": every input of a " + KindLabel(out_kind) +
+                         " of several pages must be a CALS file");
+  }
+  if (out_kind == FileKind::Pdf) {
     CalsToPdf(driver, line, inputs, out);
+  } else if (out_kind == FileKind::Tiff && in_kind == FileKind::Cals) {
+    CalsToTiff(driver, line, inputs, out);
   } else if (in_kind == FileKind::Pdf) {
     PdfToCals(driver, line, inputs.front(), out);
   } else if (in_kind == FileKind::Cals) {

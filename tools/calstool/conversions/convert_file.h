@@ -12,7 +12,8 @@ namespace calstool {
 
 // Throws UsageError for a pair of formats (or options) that cannot be
 // converted, ToolError for a file that fails; returns when out is
-// complete. Several inputs are taken for a PDF output only.
+// complete. Several inputs are taken for a PDF or TIFF output only, each
+// a CALS file that becomes a page of it.
 void ConvertFile(const Driver &driver, const CommandLine &line,
                  const std::vector<std::string> &inputs, const std::string &out);
 

@@ -3,6 +3,7 @@
 #include "cals/cals_writer.h"
 #include "codec/g4_encoder.h"
 #include "conversions/coded_copy.h"
+#include "conversions/header_records_restore.h"
 #include "conversions/page_outputs.h"
 #include "driver/tool_error.h"
 #include "formats/pbm_file.h"
@@ -54,7 +55,8 @@ RasterInput OpenRaster(ByteInput &input, FileKind kind, uint64_t max_pixels) {
   return raster;
 }
 
-// The page the raster holds now, as a CALS file out.
+// The page the raster holds now, as a CALS file out, with the header
+// records a TIFF page brought from CALS keeps.
 void WriteRaster(const Driver &driver, const CommandLine &line, RasterInput &raster,
                  const std::string &out) {
   // Upright is the input turned counter-clockwise by its own rotation; the
@@ -73,7 +75,8 @@ void WriteRaster(const Driver &driver, const CommandLine &line, RasterInput &ras
   page.resolution = Resolution{dpi, 1};
 
   OutputTarget target(driver, out);
-  CalsWriter writer(driver, target.BeginWrite(), page, out);
+  const std::string &written = target.BeginWrite();
+  CalsWriter writer(driver, written, page, out);
   ByteSink sink = [&writer](const uint8_t *bytes, std::size_t size) { writer.Write(bytes, size); };
   if (raster.tiff != nullptr && raster.tiff->coded_as_cals() && turn == 0) {
     raster.tiff->CopyCodedBytes(sink);
@@ -83,6 +86,8 @@ void WriteRaster(const Driver &driver, const CommandLine &line, RasterInput &ras
     encoder.Finish();
   }
   writer.Finish();
+  if (raster.tiff != nullptr && !raster.tiff->header_records().empty())
+    RestoreHeaderRecords(driver, written, raster.tiff->header_records(), out);
   target.Commit();
 }
 

@@ -1,6 +1,8 @@
-// Writes a one-strip Group 4 TIFF whose strip holds a CALS page's coded
-// bytes as they are: the page's attributes in its directory, the bytes
-// appended to its strip as they come.
+// Writes Group 4 TIFF files, one page (directory) after another, each page
+// one strip that holds the CALS page's coded bytes as they are: the page's
+// attributes in its directory, the bytes appended to its strip as they
+// come. A file of several pages marks each as a page of the document and
+// numbers it.
 #pragma once
 
 #include "io/byte_output.h"
@@ -17,18 +19,23 @@ namespace calstool {
 
 class CodedTiffWriter {
 public:
-  // Errors are told about subject.
-  CodedTiffWriter(ByteOutput &output, const PageAttributes &attributes, std::string subject);
+  // A file of page_count pages. Errors are told about subject.
+  CodedTiffWriter(ByteOutput &output, int page_count, std::string subject);
   ~CodedTiffWriter();
   CodedTiffWriter(const CodedTiffWriter &) = delete;
   CodedTiffWriter &operator=(const CodedTiffWriter &) = delete;
 
+  // Starts the next page, with description (text, may be empty) as its
+  // ImageDescription.
+  void BeginPage(const PageAttributes &attributes, const std::string &description);
   void Write(const uint8_t *bytes, std::size_t size);
-  // Writes the directory and lets go of the output.
+  // Writes the page's directory.
+  void EndPage();
+  // Lets go of the output once every page has ended.
   void Finish();
 
 private:
-  static tmsize_t ReadProc(thandle_t, void *, tmsize_t);
+  static tmsize_t ReadProc(thandle_t self, void *buffer, tmsize_t size);
   static tmsize_t WriteProc(thandle_t self, void *buffer, tmsize_t size);
   static toff_t SeekProc(thandle_t self, toff_t offset, int whence);
   static int CloseProc(thandle_t);
@@ -39,6 +46,8 @@ private:
   [[noreturn]] void Fail(const std::string &problem);
 
   ByteOutput &output_;
+  int page_count_;
+  int pages_begun_ = 0;
   std::string subject_;
   TiffMessages messages_;
   std::exception_ptr write_failure_;

@@ -2,6 +2,7 @@
 
 #include "driver/tool_error.h"
 #include "formats/input_page_size.h"
+#include "formats/tiff_header_records.h"
 #include "raster/grey_threshold.h"
 #include "raster/rotation.h"
 
@@ -174,6 +175,10 @@ void TiffReader::ReadDirectory(uint64_t max_pixels) {
     if (unit != RESUNIT_NONE && per_inch < 1e6)
       dots_per_inch_ = static_cast<int32_t>(std::lround(per_inch));
   }
+  const char *description = nullptr;
+  header_records_.clear();
+  if (TIFFGetField(tiff_, TIFFTAG_IMAGEDESCRIPTION, &description) == 1 && description != nullptr)
+    header_records_ = RecordsOfTiffDescription(description);
   tmsize_t scanline = TIFFScanlineSize(tiff_);
   if (scanline <= 0)
     Fail("the TIFF rows have no size");

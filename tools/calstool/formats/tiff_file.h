@@ -53,6 +53,9 @@ public:
   // hold unchanged: white is 0, bits in the usual order, no options, not
   // mirrored.
   bool coded_as_cals() const { return coded_as_cals_; }
+  // The CALS header records that calstool put in the page's
+  // ImageDescription (formats/tiff_header_records.h), or none.
+  const std::vector<std::string> &header_records() const { return header_records_; }
   // Hands the strip's coded bytes to sink, as they are in the file.
   void CopyCodedBytes(const std::function<void(const uint8_t *, std::size_t)> &sink);
 
@@ -89,6 +92,7 @@ private:
   Layout placement_;
   int32_t dots_per_inch_ = 0;
   bool coded_as_cals_ = false;
+  std::vector<std::string> header_records_;
   std::size_t scanline_bytes_ = 0; // of one stored row
   std::vector<uint8_t> scanline_;  // one stored row of the strips
   std::vector<uint8_t> mirrored_;  // a packed row before it is mirrored back

@@ -79,6 +79,18 @@ void ByteOutput::Write(const void *bytes, std::size_t size) {
   size_ = std::max(size_, position_);
 }
 
+// A writer that links its parts (libtiff, chaining the directories of a
+// file of several pages) reads a few bytes back from where it wrote them.
+std::size_t ByteOutput::Read(void *bytes, std::size_t size) {
+  Flush();
+  auto wanted = static_cast<int32_t>(std::min<std::size_t>(size, kLargestOffset));
+  int32_t got = io_.read(handle_, bytes, wanted);
+  if (got < 0)
+    Fail("reading it back failed", got);
+  position_ += static_cast<uint64_t>(got);
+  return static_cast<std::size_t>(got);
+}
+
 uint64_t ByteOutput::Seek(int64_t offset, int origin) {
   int64_t base = origin == 0 ? 0 : origin == 1 ? static_cast<int64_t>(position_)
                                                : static_cast<int64_t>(size_);

@@ -29,6 +29,9 @@ public:
   // byte of it is written. Throws ToolError.
   void ExpectSize(uint64_t total) const;
   void Write(const void *bytes, std::size_t size);
+  // Reads back up to size bytes already written, from the current
+  // position; returns how many it read. Throws ToolError.
+  std::size_t Read(void *bytes, std::size_t size);
   // Moves to offset from the start (origin 0), the current position (1) or
   // the end (2); returns the new position. Throws ToolError.
   uint64_t Seek(int64_t offset, int origin);

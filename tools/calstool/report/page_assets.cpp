@@ -25,7 +25,14 @@ main { display: grid; grid-template-columns: repeat(auto-fill, minmax(280px, 1fr
 .card.ok { --verdict: var(--ok); }
 .card.warning { --verdict: var(--warning); }
 .card.damaged { --verdict: var(--damaged); }
-body.only-damaged .card:not(.damaged) { display: none; }
+.card.unsupported { --verdict: #6d28d9; }
+.count.unsupported { color: #6d28d9; }
+.codes { margin: 0 0 6px; font-size: .9rem; }
+.codes .count { margin-right: 2px; }
+.codes code { margin-right: 12px; }
+.card.filtered-out { display: none; }
+.checksum { font-family: ui-monospace, monospace; cursor: copy; }
+.code { font-size: .8rem; color: #374151; }
 .preview { display: flex; align-items: center; justify-content: center; height: 240px;
            background: #e5e7eb; }
 .preview img { max-width: 100%; height: auto; background: #fff; box-shadow: 0 0 0 1px #9ca3af; }
@@ -47,17 +54,31 @@ dd { margin: 0; }
 const char kReportScript[] = R"(
 'use strict';
 (function () {
-  var filter = document.getElementById('only-damaged');
+  var damagedOnly = document.getElementById('only-damaged');
+  var codeOnly = document.getElementById('only-code');
   var shown = document.getElementById('shown');
   var cards = document.querySelectorAll('.card');
-  var damaged = document.querySelectorAll('.card.damaged');
   function apply() {
-    document.body.classList.toggle('only-damaged', filter.checked);
-    var count = filter.checked ? damaged.length : cards.length;
+    var code = codeOnly.value;
+    var count = 0;
+    cards.forEach(function (card) {
+      var codes = (card.dataset.codes || '').split(' ');
+      var wanted = (!damagedOnly.checked || card.classList.contains('damaged')) &&
+                   (code === '' || codes.indexOf(code) >= 0);
+      card.classList.toggle('filtered-out', !wanted);
+      if (wanted) count++;
+    });
     shown.textContent = 'showing ' + count + ' of ' + cards.length;
   }
-  filter.closest('.filter').hidden = false;
-  filter.addEventListener('change', apply);
+  damagedOnly.closest('.filter').hidden = false;
+  damagedOnly.addEventListener('change', apply);
+  codeOnly.addEventListener('change', apply);
+  document.querySelectorAll('.checksum').forEach(function (checksum) {
+    checksum.addEventListener('click', function () {
+      if (navigator.clipboard)
+        navigator.clipboard.writeText(checksum.dataset.checksum).catch(function () {});
+    });
+  });
   apply();
 })();
 )";

@@ -1,5 +1,6 @@
 #include "report/report_page.h"
 
+#include "cals/identification.h"
 #include "raster/area_scaler.h"
 #include "report/html_text.h"
 #include "report/page_assets.h"
@@ -83,21 +84,47 @@ std::string Preview(const CheckResult &result, const std::string &thumbnail) {
   return preview;
 }
 
-std::string Card(const CheckResult &result, const std::string &thumbnail) {
+// The checksum's first digits, the whole on hover and in what a click
+// copies.
+std::string ChecksumText(const std::string &checksum, const std::string &kind) {
+  constexpr std::size_t kShownDigits = 12;
+  return "<span class=\"checksum\" title=\"" + kind + " " + checksum +
+         " (click to copy)\" data-checksum=\"" + checksum + "\">" +
+         checksum.substr(0, kShownDigits) + "&hellip;</span>";
+}
+
+// The codes of result, each once, separated by spaces.
+std::string CodesAttribute(const CheckResult &result) {
+  std::string codes;
+  for (const Finding &reason : result.reasons)
+    if ((" " + codes + " ").find(" " + reason.code + " ") == std::string::npos)
+      codes += (codes.empty() ? "" : " ") + reason.code;
+  return codes;
+}
+
+std::string Card(const CheckResult &result, const std::string &thumbnail,
+                 const std::string &checksum_kind) {
   const char *verdict = VerdictName(result.verdict);
   std::string name = HtmlText(result.file);
-  std::string card = std::string("<article class=\"card ") + verdict + "\">" +
+  std::string card = std::string("<article class=\"card ") + verdict + "\" data-codes=\"" +
+                     HtmlText(CodesAttribute(result)) + "\">" +
                      Preview(result, thumbnail) + "<h2 title=\"" + name + "\">" + name +
                      "</h2><p class=\"verdict\">" + verdict + "</p><dl>";
   if (result.width && result.height)
     card += "<dt>Size</dt><dd>" + SizeText(result) + "</dd>";
   if (result.layout)
     card += "<dt>Layout</dt><dd>" + LayoutText(*result.layout) + "</dd>";
-  card += "<dt>File</dt><dd>" + BytesText(result) + "</dd></dl>";
+  card += "<dt>File</dt><dd>" + BytesText(result) + "</dd>";
+  if (result.cals || result.width)
+    card += std::string("<dt>PUID</dt><dd>") + kCalsPuid + " (" + kCalsFormatName + ")</dd>";
+  if (!result.checksum.empty())
+    card += "<dt>Checksum</dt><dd>" + ChecksumText(result.checksum, checksum_kind) + "</dd>";
+  card += "</dl>";
   if (!result.reasons.empty()) {
     card += "<ul class=\"reasons\">";
-    for (const std::string &reason : result.reasons)
-      card += "<li>" + HtmlText(reason) + "</li>";
+    for (const Finding &reason : result.reasons)
+      card += "<li><code class=\"code\">" + HtmlText(reason.code) + "</code> " +
+              HtmlText(reason.text) + "</li>";
     card += "</ul>";
   }
   return card + "</article>\n";
@@ -117,17 +144,33 @@ std::string Head(const CheckSummary &summary) {
       "</style>\n</head>\n<body>\n<header>\n<h1>Check of " + files + "</h1>\n" +
       Formatted("<p class=\"summary\"><span class=\"count ok\">%llu ok</span>"
                 "<span class=\"count warning\">%llu warning%s</span>"
-                "<span class=\"count damaged\">%llu damaged</span>"
-                "%.1f MB checked in %.1f s</p>\n",
+                "<span class=\"count damaged\">%llu damaged</span>",
                 static_cast<unsigned long long>(summary.ok),
                 static_cast<unsigned long long>(summary.warnings),
-                summary.warnings == 1 ? "" : "s", static_cast<unsigned long long>(summary.damaged),
-                static_cast<double>(summary.bytes) / 1e6, summary.seconds);
+                summary.warnings == 1 ? "" : "s", static_cast<unsigned long long>(summary.damaged)) +
+      (summary.unsupported > 0
+           ? Formatted("<span class=\"count unsupported\">%llu unsupported</span>",
+                       static_cast<unsigned long long>(summary.unsupported))
+           : std::string()) +
+      Formatted("%.1f MB checked in %.1f s</p>\n", static_cast<double>(summary.bytes) / 1e6,
+                summary.seconds);
+  if (!summary.codes.empty()) {
+    head += "<p class=\"codes\">";
+    for (const auto &[code, files] : summary.codes)
+      head += Formatted("<span class=\"count\">%llu file%s</span> <code>",
+                        static_cast<unsigned long long>(files), files == 1 ? "" : "s") +
+              HtmlText(code) + "</code> ";
+    head += "</p>\n";
+  }
   if (summary.interrupted)
     head += "<p class=\"interrupted\">The run was stopped before every file was checked: the "
             "page shows the files checked until then.</p>\n";
+  std::string options = "<option value=\"\">every code</option>";
+  for (const auto &[code, files] : summary.codes)
+    options += "<option value=\"" + HtmlText(code) + "\">" + HtmlText(code) + "</option>";
   return head + "<p class=\"filter\" hidden><label><input type=\"checkbox\" id=\"only-damaged\">"
-                " Show only damaged files</label><span id=\"shown\"></span></p>\n"
+                " Show only damaged files</label> <label>Show files with <select "
+                "id=\"only-code\">" + options + "</select></label><span id=\"shown\"></span></p>\n"
                 "</header>\n<main>\n";
 }
 
@@ -141,7 +184,8 @@ void WriteReportPage(ByteOutput &output, const std::vector<CheckResult> &results
   if (results.empty())
     Put(output, "<p class=\"empty\">No CALS file was checked.</p>\n");
   for (std::size_t i = 0; i < results.size(); ++i)
-    Put(output, Card(results[i], i < thumbnails.size() ? thumbnails[i] : std::string()));
+    Put(output, Card(results[i], i < thumbnails.size() ? thumbnails[i] : std::string(),
+                     summary.checksum_kind));
   Put(output, std::string("</main>\n<script>") + kReportScript + "</script>\n</body>\n</html>\n");
 }
 

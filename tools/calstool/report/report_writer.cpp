@@ -19,6 +19,13 @@ constexpr const char kThumbnailFolder[] = "thumbnails";
 
 } // namespace
 
+std::string ReportThumbnailName(std::size_t index) {
+  char name[64];
+  std::snprintf(name, sizeof name, "%s/%05llu.png", kThumbnailFolder,
+                static_cast<unsigned long long>(index));
+  return name;
+}
+
 ReportWriter::ReportWriter(std::string dir) : dir_(std::move(dir)) {
   if (!IsLocalName(dir_))
     throw ToolError(dir_, "a report is written to a local folder");
@@ -35,17 +42,8 @@ ReportWriter::ReportWriter(std::string dir) : dir_(std::move(dir)) {
                               (error ? " (" + error.message() + ")" : std::string()));
 }
 
-// "thumbnails/00042.png": in the run's order, so that a listing of the
-// folder follows the page.
-std::string ReportWriter::ThumbnailName(std::size_t index) const {
-  char name[64];
-  std::snprintf(name, sizeof name, "%s/%05llu.png", kThumbnailFolder,
-                static_cast<unsigned long long>(index));
-  return name;
-}
-
 std::string ReportWriter::ThumbnailPath(std::size_t index) const {
-  return dir_ + "/" + ThumbnailName(index);
+  return dir_ + "/" + ReportThumbnailName(index);
 }
 
 ReportThumbnail::ReportThumbnail(const ReportWriter &report, const Driver &driver,
@@ -89,7 +87,7 @@ std::string ReportThumbnail::Finish() {
   try {
     uint32_t rows = drawing_->Finish();
     drawing_.reset();
-    return rows == 0 ? std::string() : report_.ThumbnailName(index_);
+    return rows == 0 ? std::string() : ReportThumbnailName(index_);
   } catch (const std::exception &) {
     drawing_.reset();
     return std::string();

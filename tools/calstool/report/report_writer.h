@@ -15,19 +15,24 @@
 
 namespace calstool {
 
+// "thumbnails/00042.png": the name, relative to the report's folder, that
+// the thumbnail of the run's file number index is given; in the run's
+// order, so that a listing of the folder follows the page.
+std::string ReportThumbnailName(std::size_t index);
+
 class ReportWriter {
 public:
   // Creates dir, and what the thumbnails go into, when they are not there.
   // Throws ToolError about dir.
   explicit ReportWriter(std::string dir);
 
-  // The name of the thumbnail of the run's file number index, relative to
-  // the folder, and the local name it is written to.
-  std::string ThumbnailName(std::size_t index) const;
+  // The local name the thumbnail of the run's file number index is
+  // written to.
   std::string ThumbnailPath(std::size_t index) const;
 
   // Writes index.html: a card per result, in the order given, with the
-  // thumbnail names WriteThumbnail returned (thumbnails[i] for results[i]),
+  // thumbnail names ReportThumbnail::Finish returned (thumbnails[i] for
+  // results[i]),
   // and the summary at the top. Throws ToolError.
   void Finish(const std::vector<CheckResult> &results, const std::vector<std::string> &thumbnails,
               const CheckSummary &summary);
