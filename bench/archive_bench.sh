@@ -8,6 +8,8 @@
 #   without it; the goal is at most 1.15x;
 # - convert --to png -j $(nproc) against GDAL's gdal_translate to PNG run
 #   on the same files by xargs -P $(nproc); the goal is 4x GDAL's speed;
+# - check --report against check, at one worker and on all cores; the goal
+#   is at most 1.3x;
 # - the peak memory (GNU time) of both runs on all cores against 32 MiB per
 #   worker plus 32 MiB.
 #   bench/archive_bench.sh [CALSTOOL] [DRAWING_GENERATOR]
@@ -102,6 +104,24 @@ done
 awk -v plain="$plain" -v hashed="$hashed" 'BEGIN {
   printf "check -j 1 with SHA-256: %.2f s against %.2f s without: %.3fx (goal at most 1.15x)\n", \
          hashed, plain, hashed / plain }'
+
+# check --report against check, at one worker and at one per core, runs
+# interleaved: the report's thumbnails come from the check's own decoding,
+# so the goal is at most 1.3x.
+for _ in 1 2 3 4 5; do
+  for workers in 1 "$cores"; do
+    time_run "check $workers" "$calstool" check --quiet -j "$workers" "$drawings"
+    rm -rf "$work/report"
+    time_run "report $workers" "$calstool" check --quiet -j "$workers" --report "$work/report" \
+      "$drawings"
+  done
+done
+for workers in 1 "$cores"; do
+  awk -v check="${total[check $workers]}" -v report="${total[report $workers]}" \
+      -v workers="$workers" 'BEGIN {
+    printf "check -j %d --report: %.2f s against check %.2f s, 5 runs each: %.2fx (goal at most 1.3x)\n", \
+           workers, report / 5e9, check / 5e9, report / check }'
+done
 
 # Convert to PNG: calstool's workers against GDAL's processes.
 ours="$(seconds "$calstool" convert --quiet --to png --out-dir "$work/ours" -j "$cores" "$drawings")"

@@ -6,8 +6,9 @@
 # gdal_translate -of PDF (an independent converter from Debian's packages,
 # which decodes the page and codes it again), runs interleaved; prints the
 # ratios against their goals. Then the peak memory of a 600 dpi A0 drawing
-# and of the dense and hatched A1 to PDF, and of a PDF of 100 hatched A4
-# pages against one of 10.
+# and of the dense and hatched A1 to PDF, of a page of more than ten MB of
+# coded data against an A4, and of a PDF of 100 hatched A4 pages against
+# one of 10.
 #   bench/pdf_bench.sh [BUILD_DIR] [ROUNDS]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -91,6 +92,25 @@ rm a0.pbm
 peak "600 dpi A0 drawing ($(stat -c %s a0.cal) bytes) to PDF (goal under 32 MiB)" a0.cal a0.pdf
 peak "dense 300 dpi A1 ($(stat -c %s a1-dense.cal) bytes) to PDF" a1-dense.cal a1.pdf
 peak "hatched 300 dpi A1 ($(stat -c %s a1-hatched.cal) bytes) to PDF" a1-hatched.cal a1.pdf
+# A page of more than ten MB of coded data (noise) against an A4 drawing,
+# to PDF and to PDF/A, alone and three to a set: the coded bytes are streamed into
+# the output, so the goal is a peak within 2 MiB of the A4's.
+drawing_cals 2480 3508 a4-drawing.cal
+{ printf 'P4\n7200 8000\n'; head -c $((7200 / 8 * 8000)) /dev/urandom; } > noise.pbm
+"$calstool" convert noise.pbm noise.cal
+rm noise.pbm
+for options in "" "--pdfa"; do
+  /usr/bin/time -o peak.txt -f %M "$calstool" convert $options a4-drawing.cal a4.pdf >/dev/null
+  a4_peak="$(tail -n 1 peak.txt)"
+  for set in "noise.cal" "noise.cal noise.cal noise.cal"; do
+    /usr/bin/time -o peak.txt -f %M "$calstool" convert $options $set noise.pdf >/dev/null
+    awk -v a4="$a4_peak" -v big="$(tail -n 1 peak.txt)" -v what="${options:-plain} $set" \
+        -v bytes="$(stat -c %s noise.cal)" 'BEGIN {
+      printf "%s (%d bytes each) to PDF: peak %d KiB, an A4 drawing %d KiB: %+d KiB (goal at most +2048)\n", \
+             what, bytes, big, a4, big - a4 }'
+  done
+done
+
 drawing_cals 2480 3508 a4.cal hatched
 ten=() hundred=()
 for _ in $(seq 10); do ten+=(a4.cal); done

@@ -339,6 +339,31 @@ TEST_F(PdfOutput, TheDocumentInformationNamesTheDrawing) {
   }
 }
 
+// The images' data is put in place as the file is written, by what
+// surrounds it: header text that looks like a PDF's own structure (it goes
+// into the title and the metadata) leaves every image's bytes and every
+// cross-reference where they belong, in a plain PDF and a PDF/A set.
+TEST_F(PdfOutput, TextLikeTheFilesOwnStructureLeavesItsImagesWhole) {
+  std::string first = CalsOf(calstool_test::PatternedPage(301, 203), "first", 300);
+  std::string second = CalsOf(calstool_test::PatternedPage(203, 301, 7), "second", 300);
+  PatchRecord(dir / first, "srcdocid: ",
+              "srcdocid: stream calstool image /Length 48 endstream xref 0 1 startxref 9 %%EOF");
+  for (bool pdfa : {false, true}) {
+    SCOPED_TRACE(pdfa ? "PDF/A" : "PDF");
+    std::vector<std::string> arguments = {first, second, "set.pdf"};
+    if (pdfa)
+      arguments.insert(arguments.begin(), "--pdfa");
+    ToPdf(arguments);
+    Peer("/usr/bin/pdfimages -ccitt set.pdf image");
+    int i = 0;
+    for (const std::string &cals : {first, second}) {
+      calstool_test::CalsPage page = calstool_test::ReadCals((dir / cals).string());
+      std::string extracted = ReadBytes(dir / ("image-00" + std::to_string(i++) + ".ccitt"));
+      EXPECT_TRUE(extracted == std::string(page.coded.begin(), page.coded.end())) << cals;
+    }
+  }
+}
+
 // A page whose data does not give every row, anywhere in the set, is one
 // line naming the file and the row: nothing is written and the PDF that
 // was there stays. A page too large to decode is refused before decoding.

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -90,6 +93,53 @@ TEST_F(Thumbnail, GreyIsTheAreaMeanOfTheUprightPage) {
     EXPECT_EQ(bit_depth, c.bit_depth) << label;
     EXPECT_EQ(colour_type, 0) << label; // grey
     EXPECT_LE(difference, 1.0) << label;
+  }
+}
+
+// check --report draws its thumbnails from the rows its own check
+// decodes: each, whatever the layout its page is stored in, is the area
+// mean of the page that convert to PBM shows upright, fitted into the
+// report's 240 square (a page inside it keeps its size, in grey).
+TEST_F(Thumbnail, TheReportsThumbnailsAreTheAreaMeanOfTheUprightPage) {
+  struct Case {
+    uint32_t width, height;
+    const char *rotate;
+    const char *rorient; // the record put in its place, or "" to keep it
+    const char *size;
+  } cases[] = {
+      {1301, 703, "0", "", "240x130"},     {1301, 703, "90", "", "240x130"},
+      {703, 1301, "0", "180,090", "130x240"}, {703, 1301, "0", "090,090", "240x130"},
+      {1000, 3, "270", "", "240x1"},       {37, 23, "180", "", "37x23"},
+  };
+  std::vector<std::string> check = {"check", "--report", "report"};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case &c = cases[i];
+    std::string name = "page" + std::to_string(i) + ".cal";
+    WriteNetpbm(dir / "in.pbm", PatternedPage(c.width, c.height, c.width + i));
+    ToolOk({"convert", std::string("--rotate=") + c.rotate, "in.pbm", name});
+    if (*c.rorient != '\0')
+      PatchRecord(dir / name, 7, std::string("rorient: ") + c.rorient);
+    ToolOk({"convert", name, "upright" + std::to_string(i) + ".pbm"});
+    check.push_back(name);
+  }
+  calstool_test::Run run = RunTool(dir.path(), check);
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case &c = cases[i];
+    char thumbnail[64];
+    std::snprintf(thumbnail, sizeof thumbnail, "report/thumbnails/%05zu.png", i);
+    std::filesystem::copy_file(dir / thumbnail, dir / "thumb.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(dir / ("upright" + std::to_string(i) + ".pbm"), dir / "upright.pbm",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::istringstream compared(CompareWithAreaMean());
+    std::string size;
+    int bit_depth = 0, colour_type = -1;
+    double difference = 99;
+    compared >> size >> bit_depth >> colour_type >> difference;
+    EXPECT_EQ(size, c.size) << i;
+    EXPECT_EQ(bit_depth, 8) << i;
+    EXPECT_LE(difference, 1.0) << i;
   }
 }
 

@@ -69,8 +69,10 @@ private:
   bool at_end_ = false;
 };
 
-// Decodes every row of the page, then looks at what follows them.
-void CheckCodedData(CountedData &data, const std::string &name, CheckResult &result) {
+// Decodes every row of the page, then looks at what follows them. No
+// pixels are made: a sink is given each row's changing elements.
+void CheckCodedData(CountedData &data, const std::string &name, CheckResult &result,
+                    const DecodedRowSink &rows) {
   CodedInput input{[&data](uint8_t *bytes, std::size_t size) { return data.Read(bytes, size); }};
   const uint32_t width = *result.width;
   const uint32_t height = *result.height;
@@ -81,6 +83,8 @@ void CheckCodedData(CountedData &data, const std::string &name, CheckResult &res
       if (y % kRowsBetweenStops == 0)
         StopIfInterrupted(name);
       decoder->SkipRow();
+      if (rows)
+        rows(decoder->changes());
     }
   } catch (const ToolError &failure) {
     if (StopRequested())
@@ -176,7 +180,8 @@ bool CheckPage(const Driver &driver, const std::string &name, const CheckOptions
                std::to_string(page.attributes.compression) + ")");
   } else {
     CountedData data(reader, digest);
-    CheckCodedData(data, name, result);
+    CheckCodedData(data, name, result,
+                   options.rows_wanted ? options.rows_wanted(page.attributes) : DecodedRowSink());
     if (digest != nullptr)
       data.ReadToTheEnd();
     data_read = true;

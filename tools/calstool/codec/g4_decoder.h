@@ -53,6 +53,10 @@ public:
   // Decodes the next row as ReadRow does, without making its pixels: the
   // work follows the row's changes, not its width.
   void SkipRow();
+  // The changing elements of the row last read whole, left to right: even
+  // entries start a black run, odd ones a white run, and the first entry
+  // that is the width ends the row. Valid until the next row is read.
+  const uint32_t *changes() const { return reference_.data(); }
 
   // The rows read whole so far; after a failure, the index of the row that
   // failed.

@@ -143,19 +143,27 @@ int RunCheck(const CommandLine &line, std::FILE *out, std::FILE *err) {
   run.work = [&](std::size_t i) {
     const InputFile &input = inputs[i];
     CheckResult &result = results[i];
+    // The thumbnail is drawn from the rows the check decodes.
+    std::optional<ReportThumbnail> thumbnail;
+    if (report && input.failure.empty())
+      thumbnail.emplace(*report, driver, i);
     if (!input.failure.empty()) {
       result = Failed(input.name, "file.unreadable", input.failure);
     } else {
       try {
-        result = CheckFile(driver, input.name, options);
+        CheckOptions file_options = options;
+        if (thumbnail)
+          file_options.rows_wanted = thumbnail->RowsWanted();
+        result = CheckFile(driver, input.name, file_options);
       } catch (const ToolError &) {
         return false; // interrupted: the file is dropped
       } catch (const std::bad_alloc &) {
+        thumbnail.reset();
         result = Failed(input.name, "file.out-of-memory", "out of memory while checking it");
       }
     }
-    if (report && !StopRequested() && result.verdict != Verdict::NotCals)
-      thumbnails[i] = report->WriteThumbnail(driver, i, result);
+    if (thumbnail && !StopRequested())
+      thumbnails[i] = thumbnail->Finish();
     coded_bytes += result.coded_bytes;
     ++files_done;
     return true;

@@ -27,6 +27,7 @@ namespace {
 struct Sheet {
   std::string name;
   PageAttributes page;
+  uint64_t coded_size = 0;  // as the first reading counted them
   uint64_t copied_size = 0; // the coded bytes that went into the PDF
   std::vector<std::string> header_records;
 };
@@ -81,16 +82,30 @@ void ExpectUnchanged(const CalsReader &reader, const Sheet &sheet) {
     throw ToolError(sheet.name, "the file changed while it was being converted");
 }
 
+// The coded bytes of the sheet, counted: the PDF tells an image's length
+// before its data. Read while the row check runs on its own thread.
+uint64_t CodedSize(const Driver &driver, const Sheet &sheet) {
+  CalsReader reader(driver, sheet.name);
+  ExpectUnchanged(reader, sheet);
+  uint64_t size = 0;
+  CopyCoded(reader, [&size](const uint8_t *, std::size_t count) { size += count; });
+  return size;
+}
+
 // The input read again while the PDF is written: its coded bytes to
-// piece, their count in the sheet.
+// piece, their count in the sheet, which must be the first reading's.
 void CopyCodedAgain(const Driver &driver, Sheet &sheet, const CodedPiece &piece) {
   CalsReader reader(driver, sheet.name);
   ExpectUnchanged(reader, sheet);
   sheet.copied_size = 0;
   CopyCoded(reader, [&piece, &sheet](const uint8_t *bytes, std::size_t count) {
     sheet.copied_size += count;
+    if (sheet.copied_size > sheet.coded_size)
+      throw ToolError(sheet.name, "the file changed while it was being converted");
     piece(bytes, count);
   });
+  if (sheet.copied_size != sheet.coded_size)
+    throw ToolError(sheet.name, "the file changed while it was being converted");
 }
 
 // The row check of every sheet, in order, on a thread of its own while the
@@ -145,7 +160,7 @@ void CalsToPdf(const Driver &driver, const CommandLine &line,
   for (const std::string &name : inputs) {
     CalsReader reader(driver, name);
     PageReading reading = ReadPageToConvert(driver, reader, line.orientation_rule);
-    Sheet sheet{name, reading.attributes, 0, {}};
+    Sheet sheet{name, reading.attributes, 0, 0, {}};
     for (const HeaderRecord &record : reading.header.records)
       sheet.header_records.push_back(record.bytes);
     if (line.dpi)
@@ -163,23 +178,25 @@ void CalsToPdf(const Driver &driver, const CommandLine &line,
   std::future<std::vector<uint64_t>> checked;
   if (line.verify)
     checked = CheckRowsAside(driver, sheets);
-  std::vector<PdfImagePage> pages;
-  for (Sheet &sheet : sheets) {
-    PdfImagePage page;
-    page.width = sheet.page.width;
-    page.height = sheet.page.height;
-    page.dpi = DotsPerInch(sheet.page.resolution);
-    page.layout = sheet.page.layout;
-    page.header_records = sheet.header_records;
-    page.coded = [&driver, &sheet](const CodedPiece &piece) {
-      CopyCodedAgain(driver, sheet, piece);
-    };
-    pages.push_back(std::move(page));
-  }
-  // A failed check is the error to tell, whatever the writing did; the
-  // output is committed only once the check has passed.
+  // A failed check is the error to tell, whatever the counting and the
+  // writing did; the output is committed only once the check has passed.
   std::exception_ptr write_failure;
   try {
+    std::vector<PdfImagePage> pages;
+    for (Sheet &sheet : sheets) {
+      PdfImagePage page;
+      page.width = sheet.page.width;
+      page.height = sheet.page.height;
+      page.dpi = DotsPerInch(sheet.page.resolution);
+      page.layout = sheet.page.layout;
+      sheet.coded_size = CodedSize(driver, sheet);
+      page.coded_size = sheet.coded_size;
+      page.header_records = sheet.header_records;
+      page.coded = [&driver, &sheet](const CodedPiece &piece) {
+        CopyCodedAgain(driver, sheet, piece);
+      };
+      pages.push_back(std::move(page));
+    }
     WritePdf(pages, info, target.OpenBytes(), out);
   } catch (...) {
     write_failure = std::current_exception();

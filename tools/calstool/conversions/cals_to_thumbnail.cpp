@@ -34,33 +34,27 @@ void Hatch(uint8_t *row, uint32_t width, uint32_t y) {
     row[x] = (x + y) % 8 < 2 ? 150 : 225;
 }
 
-// The stored rows are scaled as they are decoded into the thumbnail as it
-// lies in the file. A page shown unturned goes out a row at a time as the
-// scaler finishes each (mirrored on the way when it must be): memory stays
-// a few rows. A turned page's thumbnail is held whole, and only that small
-// picture is turned: never a page-sized buffer.
-//
-// With partial, decoding stops at the first row that fails and the page
-// from that row on is hatched; nothing is written when not one row decodes.
-// Returns the rows decoded.
-uint32_t WriteThumbnail(const Driver &driver, CalsReader &reader, const PageAttributes &page,
-                        const FitBox &box, uint64_t max_pixels, bool partial,
-                        const std::string &out) {
-  CheckPixelLimit(page.width, page.height, max_pixels, reader.name());
-  ScaledSize stored = StoredThumbnailSize(page, box);
-  bool quarter = page.layout.turn == 90 || page.layout.turn == 270;
-  bool turned = page.layout.turn != 0;
+} // namespace
 
-  OutputTarget target(driver, out);
-  PngWriter writer(target.OpenBytes(), quarter ? stored.height : stored.width,
-                   quarter ? stored.width : stored.height, 0, out, PngRows::Grey);
-  GreyImage held{stored.width, stored.height, {}};
-  if (turned)
-    held.pixels.reserve(static_cast<std::size_t>(stored.width) * stored.height);
-  uint32_t hatched_from = std::numeric_limits<uint32_t>::max();
-  uint32_t emitted = 0;
-  std::vector<uint8_t> shown(stored.width);
-  auto emit = [&](const uint8_t *grey) {
+// What a thumbnail holds while the page's rows come in: its output and
+// writer, the scaler, and for a turned page the picture held whole.
+struct PartialThumbnail::Drawing {
+  Drawing(const Driver &driver, const PageAttributes &page, ScaledSize stored,
+          const std::string &out)
+      : page(page), stored(stored), quarter(page.layout.turn == 90 || page.layout.turn == 270),
+        turned(page.layout.turn != 0), target(driver, out),
+        writer(target.OpenBytes(), quarter ? stored.height : stored.width,
+               quarter ? stored.width : stored.height, 0, out, PngRows::Grey),
+        held{stored.width, stored.height, {}}, shown(stored.width),
+        scaler(page.width, page.height, stored.width, stored.height,
+               [this](const uint8_t *grey) { Emit(grey); }) {
+    if (turned)
+      held.pixels.reserve(static_cast<std::size_t>(stored.width) * stored.height);
+  }
+
+  // A grey row as stored: hatched from the break on, then written, or held
+  // for a turned page.
+  void Emit(const uint8_t *grey) {
     if (emitted >= hatched_from)
       Hatch(shown.data(), stored.width, emitted);
     else
@@ -73,46 +67,94 @@ uint32_t WriteThumbnail(const Driver &driver, CalsReader &reader, const PageAttr
       writer.WriteRow(shown.data());
     }
     ++emitted;
-  };
-  AreaScaler scaler(page.width, page.height, stored.width, stored.height, emit);
+  }
 
-  std::vector<uint8_t> row(RowBytes(page.width));
+  const PageAttributes page;
+  const ScaledSize stored;
+  const bool quarter;
+  const bool turned;
+  OutputTarget target;
+  PngWriter writer;
+  GreyImage held;
+  std::vector<uint8_t> shown;
+  uint32_t hatched_from = std::numeric_limits<uint32_t>::max();
+  uint32_t emitted = 0;
+  AreaScaler scaler;
   uint32_t rows_drawn = 0;
+};
+
+PartialThumbnail::PartialThumbnail(const Driver &driver, const PageAttributes &page,
+                                   const FitBox &box, uint64_t max_pixels,
+                                   const std::string &out, const std::string &subject) {
+  CheckPixelLimit(page.width, page.height, max_pixels, subject);
+  drawing_ = std::make_unique<Drawing>(driver, page, StoredThumbnailSize(page, box), out);
+}
+
+PartialThumbnail::~PartialThumbnail() = default;
+
+void PartialThumbnail::AddRow(const uint32_t *changes) {
+  drawing_->scaler.AddRow(changes);
+  ++drawing_->rows_drawn;
+}
+
+// The rows that did not come are scaled as paper and hatched over: every
+// thumbnail row that holds a page row from the break on, none of which has
+// gone out yet, as each waits for its last page row. A scaled picture
+// that is held (a turned page's) is turned only as it is written.
+uint32_t PartialThumbnail::Finish() {
+  Drawing &drawing = *drawing_;
+  const PageAttributes &page = drawing.page;
+  const ScaledSize &stored = drawing.stored;
+  if (drawing.rows_drawn == 0)
+    return 0; // the target goes without its file
+  if (drawing.rows_drawn < page.height) {
+    drawing.hatched_from = static_cast<uint32_t>(static_cast<uint64_t>(drawing.rows_drawn) *
+                                                 stored.height / page.height);
+    const uint32_t paper[] = {page.width};
+    for (uint32_t y = drawing.rows_drawn; y < page.height; ++y)
+      drawing.scaler.AddRow(paper);
+  }
+  drawing.scaler.Finish();
+  if (drawing.turned) {
+    drawing.shown.resize(drawing.quarter ? stored.height : stored.width);
+    for (uint32_t y = 0; y < (drawing.quarter ? stored.width : stored.height); ++y) {
+      LaidOutRow(drawing.held, page.layout, y, drawing.shown.data());
+      drawing.writer.WriteRow(drawing.shown.data());
+    }
+  }
+  drawing.writer.Finish();
+  drawing.target.Commit();
+  return drawing.rows_drawn;
+}
+
+namespace {
+
+// The stored rows are scaled as they are decoded into the thumbnail as it
+// lies in the file. A page shown unturned goes out a row at a time as the
+// scaler finishes each (mirrored on the way when it must be): memory stays
+// a few rows. A turned page's thumbnail is held whole, and only that small
+// picture is turned: never a page-sized buffer.
+//
+// With partial, decoding stops at the first row that fails and the page
+// from that row on is hatched; nothing is written when not one row decodes.
+// Returns the rows decoded.
+uint32_t WriteThumbnail(const Driver &driver, CalsReader &reader, const PageAttributes &page,
+                        const FitBox &box, uint64_t max_pixels, bool partial,
+                        const std::string &out) {
+  PartialThumbnail thumbnail(driver, page, box, max_pixels, out, reader.name());
   try {
     CodedInput input{
         [&reader](uint8_t *bytes, std::size_t count) { return reader.Read(bytes, count); }};
     G4Decoder decoder(std::move(input), page.width, page.height, reader.name());
-    for (; rows_drawn < page.height; ++rows_drawn) {
-      decoder.ReadRow(row.data());
-      scaler.AddRow(row.data());
+    for (uint32_t y = 0; y < page.height; ++y) {
+      decoder.SkipRow();
+      thumbnail.AddRow(decoder.changes());
     }
   } catch (const ToolError &) {
     if (!partial)
       throw;
   }
-  if (rows_drawn == 0)
-    return 0; // the target goes without its file
-  if (rows_drawn < page.height) {
-    // Every thumbnail row that holds a page row from the break on; none of
-    // them has gone out yet, as each waits for its last page row.
-    hatched_from = static_cast<uint32_t>(static_cast<uint64_t>(rows_drawn) * stored.height /
-                                         page.height);
-    std::fill(row.begin(), row.end(), 0);
-    for (uint32_t y = rows_drawn; y < page.height; ++y)
-      scaler.AddRow(row.data());
-  }
-  scaler.Finish();
-
-  if (turned) {
-    shown.resize(quarter ? stored.height : stored.width);
-    for (uint32_t y = 0; y < (quarter ? stored.width : stored.height); ++y) {
-      LaidOutRow(held, page.layout, y, shown.data());
-      writer.WriteRow(shown.data());
-    }
-  }
-  writer.Finish();
-  target.Commit();
-  return rows_drawn;
+  return thumbnail.Finish();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "driver/driver.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace calstool {
@@ -27,5 +28,34 @@ void CalsToThumbnail(const Driver &driver, CalsReader &reader, const PageAttribu
 uint32_t CalsToPartialThumbnail(const Driver &driver, CalsReader &reader,
                                 const PageAttributes &page, const FitBox &box,
                                 uint64_t max_pixels, const std::string &out);
+
+// A partial thumbnail drawn from rows that another pass decodes (the
+// check's, so that a page is decoded once): the rows given, top first, and
+// the page from the first row that did not come hatched in grey, as
+// CalsToPartialThumbnail draws it. Memory stays flat as there.
+class PartialThumbnail {
+public:
+  // Opens out for the thumbnail of page fitted into box. Throws ToolError
+  // about subject for a page over max_pixels, or when out cannot be
+  // written.
+  PartialThumbnail(const Driver &driver, const PageAttributes &page, const FitBox &box,
+                   uint64_t max_pixels, const std::string &out, const std::string &subject);
+  ~PartialThumbnail();
+  PartialThumbnail(const PartialThumbnail &) = delete;
+  PartialThumbnail &operator=(const PartialThumbnail &) = delete;
+
+  // The page's next stored row as its changing elements (as
+  // G4Decoder::changes() gives them). Throws ToolError when the output
+  // fails; no more rows than the page has may come.
+  void AddRow(const uint32_t *changes);
+  // Writes the thumbnail and returns the rows given; writes nothing and
+  // returns 0 when none came. Throws ToolError when the output fails. A
+  // thumbnail left unfinished leaves no file.
+  uint32_t Finish();
+
+private:
+  struct Drawing;
+  std::unique_ptr<Drawing> drawing_;
+};
 
 } // namespace calstool

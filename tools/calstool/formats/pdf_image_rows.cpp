@@ -240,16 +240,21 @@ const Buffer &PdfImageRows::Coded() {
   return *coded_;
 }
 
-void PdfImageRows::ReadGroup4Rows(const RowSink &sink) {
+// The decoder of the image's Group 4 data, read from the bytes as the
+// file holds them.
+G4Decoder PdfImageRows::Group4Decoder() {
   const Buffer &coded = Coded();
-  std::size_t offset = 0;
-  CodedInput input{[&coded, &offset](uint8_t *bytes, std::size_t size) {
+  CodedInput input{[&coded, offset = std::size_t(0)](uint8_t *bytes, std::size_t size) mutable {
     std::size_t piece = std::min(size, coded.getSize() - offset);
     std::memcpy(bytes, coded.getBuffer() + offset, piece);
     offset += piece;
     return piece;
   }};
-  G4Decoder decoder(std::move(input), width_, height_, subject_);
+  return G4Decoder(std::move(input), width_, height_, subject_);
+}
+
+void PdfImageRows::ReadGroup4Rows(const RowSink &sink) {
+  G4Decoder decoder = Group4Decoder();
   uint32_t black_sample = black_is_1_ ? 1 : 0;
   bool black_runs_ink = ink_->IsInk(black_sample);
   bool white_runs_ink = ink_->IsInk(1 - black_sample);
@@ -265,8 +270,11 @@ void PdfImageRows::ReadGroup4Rows(const RowSink &sink) {
   }
 }
 
+// The rows are only verified: no pixels are made of them.
 const Buffer &PdfImageRows::CheckedCodedBytes() {
-  ReadGroup4Rows([](const uint8_t *) {});
+  G4Decoder decoder = Group4Decoder();
+  for (uint32_t y = 0; y < height_; ++y)
+    decoder.SkipRow();
   return Coded();
 }
 

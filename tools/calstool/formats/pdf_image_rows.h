@@ -6,6 +6,7 @@
 // never held whole; JPEG data is decoded by libjpeg here, a row at a time.
 #pragma once
 
+#include "codec/g4_decoder.h"
 #include "formats/pdf_sample_ink.h"
 
 #include <qpdf/Buffer.hh>
@@ -44,6 +45,7 @@ private:
   void ReadGroup4Parameters(QPDFObjectHandle parameters);
   void CheckPredictor(QPDFObjectHandle parameters);
   const Buffer &Coded();
+  G4Decoder Group4Decoder();
   void ReadGroup4Rows(const RowSink &sink);
   void CheckJpegFrame();
   void ReadJpegRows(const RowSink &sink);

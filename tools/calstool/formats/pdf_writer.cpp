@@ -3,10 +3,11 @@
 #include "driver/tool_error.h"
 #include "formats/grey_icc_profile.h"
 #include "formats/pdf_errors.h"
+#include "formats/pdf_image_splice.h"
 #include "formats/pdf_page_geometry.h"
 #include "formats/xmp_packet.h"
 
-#include <qpdf/Pipeline.hh>
+#include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -14,49 +15,10 @@
 
 #include <chrono>
 #include <cstdint>
-#include <exception>
 
 namespace calstool {
 
 namespace {
-
-// qpdf wraps what is thrown inside its writer (by a page's source, by the
-// output) in messages of its own; the first failure is kept here and
-// thrown again as it was.
-class FirstFailure {
-public:
-  template <typename Step> void Guard(Step &&step) {
-    try {
-      step();
-    } catch (...) {
-      if (!failure_)
-        failure_ = std::current_exception();
-      throw;
-    }
-  }
-  void RethrowIfAny() const {
-    if (failure_)
-      std::rethrow_exception(failure_);
-  }
-
-private:
-  std::exception_ptr failure_;
-};
-
-// The end of qpdf's pipeline: the bytes of the file, to the output.
-class OutputPipeline : public Pipeline {
-public:
-  OutputPipeline(ByteOutput &output, FirstFailure &failure)
-      : Pipeline("PDF output", nullptr), output_(output), failure_(failure) {}
-  void write(unsigned char const *data, size_t len) override {
-    failure_.Guard([&] { output_.Write(data, len); });
-  }
-  void finish() override {} // the output is closed by its owner
-
-private:
-  ByteOutput &output_;
-  FirstFailure &failure_;
-};
 
 std::string Number(double value) { return QUtil::double_to_string(value, 6); }
 
@@ -66,9 +28,9 @@ QPDFObjectHandle Integer(uint32_t value) {
 
 QPDFObjectHandle Real(double value) { return QPDFObjectHandle::newReal(value, 6); }
 
-// The image XObject of a page: its coded bytes, asked of page.coded when
-// the writer reaches them.
-QPDFObjectHandle ImageOf(QPDF &pdf, const PdfImagePage &page, FirstFailure &failure) {
+// The image XObject of a page, its data the placeholder that its coded
+// bytes take the place of.
+QPDFObjectHandle ImageOf(QPDF &pdf, const PdfImagePage &page, const std::string &placeholder) {
   QPDFObjectHandle image = pdf.newStream();
   QPDFObjectHandle dict = image.getDict();
   dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
@@ -84,26 +46,16 @@ QPDFObjectHandle ImageOf(QPDF &pdf, const PdfImagePage &page, FirstFailure &fail
   parms.replaceKey("/Columns", Integer(page.width));
   parms.replaceKey("/Rows", Integer(page.height));
   parms.replaceKey("/BlackIs1", QPDFObjectHandle::newBool(false));
-  const std::function<void(const CodedPiece &)> &coded = page.coded;
-  image.replaceStreamData(
-      [&coded, &failure](Pipeline *pipeline) {
-        failure.Guard([&] {
-          coded(
-              [pipeline](const uint8_t *bytes, std::size_t size) { pipeline->write(bytes, size); });
-          pipeline->finish();
-        });
-      },
-      QPDFObjectHandle::newName("/CCITTFaxDecode"), parms);
-  // Written as given, asked for once: qpdf would otherwise try to filter
-  // the data first, find that it cannot, and ask for it a second time.
+  image.replaceStreamData(placeholder, QPDFObjectHandle::newName("/CCITTFaxDecode"), parms);
+  // Written as given: qpdf would otherwise try to decode it first.
   image.setFilterOnWrite(false);
   return image;
 }
 
 QPDFObjectHandle PageOf(QPDF &pdf, const PdfImagePage &page, const PdfPageGeometry &geometry,
-                        FirstFailure &failure) {
+                        const std::string &placeholder) {
   QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
-  xobjects.replaceKey("/Im0", ImageOf(pdf, page, failure));
+  xobjects.replaceKey("/Im0", ImageOf(pdf, page, placeholder));
   QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
   resources.replaceKey("/XObject", xobjects);
   std::string content = "q " + Number(geometry.a) + " 0 0 " + Number(geometry.d) + " " +
@@ -199,19 +151,28 @@ void AddOutputIntent(QPDF &pdf, const std::string &subject) {
 
 } // namespace
 
+// libqpdf writes the document into memory with a placeholder for each
+// image's data, which holds little more than the pages' dictionaries and
+// the metadata; the images' coded bytes go from their sources into the
+// output only as the document is written out, never held whole. The table
+// of cross-references is a classic one (no object streams), which the
+// splice reads.
 void WritePdf(const std::vector<PdfImagePage> &pages, const PdfInfo &info, ByteOutput &output,
               const std::string &subject) {
-  FirstFailure failure;
+  std::vector<std::string> placeholders;
+  std::string document;
   try {
+    placeholders = ImagePlaceholders(pages.size());
     QPDF pdf;
     pdf.setLogger(SilentPdfLogger());
     pdf.setSuppressWarnings(true);
     pdf.emptyPDF();
-    QPDFPageDocumentHelper document(pdf);
+    QPDFPageDocumentHelper document_pages(pdf);
     bool user_units = false;
-    for (const PdfImagePage &page : pages) {
+    for (std::size_t k = 0; k < pages.size(); ++k) {
+      const PdfImagePage &page = pages[k];
       PdfPageGeometry geometry = GeometryOfPage(page.width, page.height, page.dpi, page.layout);
-      document.addPage(PageOf(pdf, page, geometry, failure), false);
+      document_pages.addPage(PageOf(pdf, page, geometry, placeholders[k]), false);
       user_units |= geometry.user_unit != 1;
     }
     const QUtil::QPDFTime now = UtcNow();
@@ -220,23 +181,26 @@ void WritePdf(const std::vector<PdfImagePage> &pages, const PdfInfo &info, ByteO
     if (info.pdfa)
       AddOutputIntent(pdf, subject);
 
-    OutputPipeline pipeline(output, failure);
+    Pl_String pipeline("PDF document", nullptr, document);
     QPDFWriter writer(pdf);
     writer.setOutputPipeline(&pipeline);
+    writer.setObjectStreamMode(qpdf_o_disable); // and so no cross-reference stream
     if (user_units)
       writer.setMinimumPDFVersion("1.6"); // the first with /UserUnit
     if (info.pdfa) {
       writer.setMinimumPDFVersion("1.4");
-      writer.setObjectStreamMode(qpdf_o_disable); // and so no cross-reference stream
       writer.setNewlineBeforeEndstream(true);
     }
     writer.write();
   } catch (const ToolError &) {
     throw;
   } catch (const std::exception &error) {
-    failure.RethrowIfAny();
     throw ToolError(subject, Detailed("cannot write the PDF", error.what()));
   }
+  std::vector<SplicedImage> images;
+  for (std::size_t k = 0; k < pages.size(); ++k)
+    images.push_back(SplicedImage{placeholders[k], pages[k].coded_size, pages[k].coded});
+  WriteSplicedPdf(document, images, output, subject);
 }
 
 } // namespace calstool

@@ -1,10 +1,11 @@
 // A PDF of bilevel pages, written by libqpdf through a ByteOutput. Each
 // page is one Group 4 image whose coded bytes go in unchanged, shown
 // upright at its true size. A page's bytes are asked for only while the
-// file is written, one page at a time, so that memory follows the largest
-// page, not the number of pages.
+// file is written, a piece at a time, so that memory does not follow the
+// pages' size.
 #pragma once
 
+#include "formats/pdf_image_splice.h"
 #include "io/byte_output.h"
 #include "raster/layout.h"
 
@@ -16,17 +17,15 @@
 
 namespace calstool {
 
-using CodedPiece = std::function<void(const uint8_t *, std::size_t)>;
-
 struct PdfImagePage {
   uint32_t width = 0;  // pixels per row, as stored
   uint32_t height = 0; // rows, as stored
   int32_t dpi = 300;   // 1 or more
   Layout layout;       // how the stored rows are shown upright
-  // Hands every coded byte of the page, in order, to the piece sink. It is
-  // called while the PDF is written, and must give the same bytes each
-  // time it is called. What it throws ends the writing and comes out of
-  // WritePdf unchanged.
+  uint64_t coded_size = 0;
+  // Hands every coded byte of the page, coded_size of them, in order, to
+  // the piece sink. It is called once, while the PDF is written. What it
+  // throws ends the writing and comes out of WritePdf unchanged.
   std::function<void(const CodedPiece &)> coded;
   // The page's CALS header records as written, for the XMP metadata.
   std::vector<std::string> header_records;

@@ -1,44 +1,10 @@
 #include "raster/area_scaler.h"
 
 #include <algorithm>
-#include <array>
 #include <stdexcept>
 #include <utility>
 
 namespace calstool {
-
-namespace {
-
-constexpr std::array<uint8_t, 256> MakeBitCounts() {
-  std::array<uint8_t, 256> counts{};
-  for (int byte = 0; byte < 256; ++byte)
-    for (int bit = 0; bit < 8; ++bit)
-      counts[byte] += (byte >> bit) & 1;
-  return counts;
-}
-
-constexpr std::array<uint8_t, 256> kBitCounts = MakeBitCounts();
-
-// The ink pixels of a packed row from pixel first to end - 1: the bytes
-// between are counted whole, the two ends through masks.
-uint32_t InkBetween(const uint8_t *row, uint32_t first, uint32_t end) {
-  if (first >= end)
-    return 0;
-  uint32_t first_byte = first / 8;
-  uint32_t last_byte = (end - 1) / 8;
-  auto head = static_cast<uint8_t>(0xFF >> (first % 8));
-  auto tail = static_cast<uint8_t>(0xFF << (7 - (end - 1) % 8));
-  if (first_byte == last_byte)
-    return kBitCounts[row[first_byte] & head & tail];
-  uint32_t ink = kBitCounts[row[first_byte] & head] + kBitCounts[row[last_byte] & tail];
-  for (uint32_t at = first_byte + 1; at < last_byte; ++at)
-    ink += kBitCounts[row[at]];
-  return ink;
-}
-
-uint32_t InkAt(const uint8_t *row, uint32_t x) { return (row[x / 8] >> (7 - x % 8)) & 1; }
-
-} // namespace
 
 ScaledSize FitInBox(uint32_t width, uint32_t height, uint32_t box_width, uint32_t box_height) {
   if (width <= box_width && height <= box_height)
@@ -56,48 +22,50 @@ ScaledSize FitInBox(uint32_t width, uint32_t height, uint32_t box_width, uint32_
 AreaScaler::AreaScaler(uint32_t width, uint32_t height, uint32_t out_width, uint32_t out_height,
                        std::function<void(const uint8_t *)> emit)
     : width_(width), height_(height), out_height_(out_height), emit_(std::move(emit)),
-      sums_(out_width), current_(out_width), next_(out_width), grey_(out_width) {
+      current_(out_width), next_(out_width), grey_(out_width) {
   if (out_width == 0 || out_height == 0 || out_width > width || out_height > height)
     throw std::invalid_argument("an area scaler only makes a page smaller");
   // A pixel's grey is 255 x its ink over its area, at most width x height:
   // held below 2^56 (CALS sides are at most 6 digits), it fits 64 bits.
   if (static_cast<uint64_t>(width) * height >= (uint64_t(1) << 56))
     throw std::invalid_argument("a page too large to scale");
-  // Column j spans parts j * width to (j + 1) * width; page pixel i spans
-  // i * out_width to (i + 1) * out_width. An output pixel is at least one
-  // page pixel wide, so first <= end.
-  columns_.resize(out_width);
-  for (uint32_t j = 0; j < out_width; ++j) {
-    uint64_t start = static_cast<uint64_t>(j) * width;
-    uint64_t stop = start + width;
-    auto first = static_cast<uint32_t>((start + out_width - 1) / out_width);
-    auto end = static_cast<uint32_t>(stop / out_width);
-    Column &column = columns_[j];
-    column.first = first;
-    column.end = end;
-    column.left_weight = static_cast<uint32_t>(static_cast<uint64_t>(first) * out_width - start);
-    column.right_weight = end < width ? static_cast<uint32_t>(stop - uint64_t(end) * out_width) : 0;
-  }
+  column_of_.resize(width);
+  for (uint32_t x = 0; x < width; ++x)
+    column_of_[x] = static_cast<uint32_t>(uint64_t(x) * out_width / width);
 }
 
-// Each column's ink in parts: whole pixels count out_width parts each, the
-// two it shares by their share. A sum is at most width.
-void AreaScaler::SumColumns(const uint8_t *row) {
-  auto whole = static_cast<uint32_t>(columns_.size());
-  for (std::size_t j = 0; j < columns_.size(); ++j) {
-    const Column &column = columns_[j];
-    uint32_t sum = InkBetween(row, column.first, column.end) * whole;
-    if (column.left_weight != 0 && InkAt(row, column.first - 1) != 0)
-      sum += column.left_weight;
-    if (column.right_weight != 0 && InkAt(row, column.end) != 0)
-      sum += column.right_weight;
-    sums_[j] = sum;
+// Adds weight times each column's ink in parts to ink: the length that
+// the row's black runs share with the column. Page pixel i spans parts
+// i * out_width to (i + 1) * out_width and column j spans j * width to
+// (j + 1) * width, so a pixel wholly inside counts out_width parts and one
+// on a border its share. The work follows the runs and the column borders
+// they cross, not the pixels.
+void AreaScaler::AddInk(const uint32_t *changes, uint64_t weight, std::vector<uint64_t> &ink) {
+  const uint64_t part = ink.size(); // a page pixel's parts
+  const uint64_t column_parts = width_;
+  // The ink of one column is gathered in held, and added where it goes
+  // once the runs leave the column: most runs are narrower than a column.
+  std::size_t column = 0;
+  uint64_t held = 0;
+  for (std::size_t k = 0; changes[k] < width_; k += 2) {
+    uint64_t start = changes[k] * part;
+    uint64_t stop = std::min(changes[k + 1], width_) * part;
+    uint32_t first = column_of_[changes[k]];
+    if (first != column) {
+      ink[column] += weight * held;
+      held = 0;
+      column = first;
+    }
+    // The last column ends at the row's end, so a run never passes it.
+    for (uint64_t border = (column + uint64_t(1)) * column_parts; stop > border;
+         border += column_parts) {
+      ink[column++] += weight * (held + border - start);
+      held = 0;
+      start = border;
+    }
+    held += stop - start;
   }
-}
-
-void AreaScaler::AddSums(std::vector<uint64_t> &to, uint64_t weight) const {
-  for (std::size_t j = 0; j < sums_.size(); ++j)
-    to[j] += weight * sums_[j];
+  ink[column] += weight * held;
 }
 
 // An output pixel's area is width x height parts; its grey is the paper's
@@ -113,19 +81,18 @@ void AreaScaler::EmitRow(const std::vector<uint64_t> &ink) {
 // Page row y spans parts y * out_height to (y + 1) * out_height; output row
 // k spans k * height to (k + 1) * height. A page row is no taller than an
 // output row, so it falls in one output row or across the border of two.
-void AreaScaler::AddRow(const uint8_t *row) {
+void AreaScaler::AddRow(const uint32_t *changes) {
   if (rows_added_ >= height_)
     throw std::logic_error("more rows than the page has");
   uint64_t out_height = out_height_;
   uint64_t top = static_cast<uint64_t>(rows_added_) * out_height;
   uint64_t bottom = top + out_height;
   uint64_t border = static_cast<uint64_t>(rows_done_ + 1) * height_;
-  SumColumns(row);
   if (bottom <= border) {
-    AddSums(current_, bottom - top);
+    AddInk(changes, bottom - top, current_);
   } else {
-    AddSums(current_, border - top);
-    AddSums(next_, bottom - border);
+    AddInk(changes, border - top, current_);
+    AddInk(changes, bottom - border, next_);
   }
   ++rows_added_;
   if (bottom >= border) {

@@ -33,25 +33,16 @@ public:
   AreaScaler(uint32_t width, uint32_t height, uint32_t out_width, uint32_t out_height,
              std::function<void(const uint8_t *)> emit);
 
-  // The page's next row, packed as raster/raster.h has it. Throws what
-  // emit throws.
-  void AddRow(const uint8_t *row);
+  // The page's next row as its changing elements, left to right: even
+  // entries start a black run, odd ones end it, and the first entry not
+  // below the width ends the row (as codec/g4_decoder.h gives them). Throws
+  // what emit throws.
+  void AddRow(const uint32_t *changes);
   // Checks that every row came in and every grey row went out.
   void Finish() const;
 
 private:
-  // Where output column j takes its ink from: the page's pixels first to
-  // end - 1 are wholly inside it; the pixel before first and the pixel at
-  // end are partly inside, by left_weight and right_weight (0 when none).
-  struct Column {
-    uint32_t first;
-    uint32_t end;
-    uint32_t left_weight;
-    uint32_t right_weight;
-  };
-
-  void SumColumns(const uint8_t *row);
-  void AddSums(std::vector<uint64_t> &to, uint64_t weight) const;
+  void AddInk(const uint32_t *changes, uint64_t weight, std::vector<uint64_t> &ink);
   void EmitRow(const std::vector<uint64_t> &ink);
 
   uint32_t width_;
@@ -62,8 +53,7 @@ private:
   // a whole number: along a row a page pixel is out_width parts and an
   // output pixel width parts; down the page a row is out_height parts and
   // an output row height parts.
-  std::vector<Column> columns_;
-  std::vector<uint32_t> sums_;    // the ink of the row being added, per column
+  std::vector<uint32_t> column_of_; // by page pixel, the column its left edge is in
   std::vector<uint64_t> current_; // the ink of the output row being filled
   std::vector<uint64_t> next_;    // what the row below it has had so far
   std::vector<uint8_t> grey_;     // the row going out

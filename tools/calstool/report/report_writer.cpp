@@ -1,7 +1,6 @@
 #include "report/report_writer.h"
 
 #include "cals/cals_reader.h"
-#include "conversions/cals_to_thumbnail.h"
 #include "driver/tool_error.h"
 #include "io/names.h"
 #include "io/output_file.h"
@@ -43,29 +42,56 @@ ReportWriter::ReportWriter(std::string dir) : dir_(std::move(dir)) {
                               (error ? " (" + error.message() + ")" : std::string()));
 }
 
-// The page is opened again by name; its layout is the one the check found,
-// so that the thumbnail shows the page as the card describes it. A page
-// whose data breaks shows the rows before the break, the rest hatched. A
-// file that cannot be shown at all (not CALS, not one row decoded) gets no
-// thumbnail, and nothing of one is left behind.
-std::string ReportWriter::WriteThumbnail(const Driver &driver, std::size_t index,
-                                         const CheckResult &result) {
-  if (!result.width || !result.height)
-    return std::string();
-  std::string name = ReportThumbnailName(index);
+std::string ReportWriter::ThumbnailPath(std::size_t index) const {
+  return dir_ + "/" + ReportThumbnailName(index);
+}
+
+ReportThumbnail::ReportThumbnail(const ReportWriter &report, const Driver &driver,
+                                 std::size_t index)
+    : report_(report), driver_(driver), index_(index) {}
+
+DecodedRowsWanted ReportThumbnail::RowsWanted() {
+  return [this](const PageAttributes &page) -> DecodedRowSink {
+    Start(page);
+    if (drawing_ == nullptr)
+      return DecodedRowSink();
+    return [this](const uint32_t *changes) { AddRow(changes); };
+  };
+}
+
+// The page is as the check found it: its layout is the one the card tells.
+void ReportThumbnail::Start(const PageAttributes &page) {
   try {
-    CalsReader reader(driver, result.path);
-    PageAttributes page = reader.attributes();
-    if (result.layout)
-      page.layout = *result.layout;
-    if (CalsToPartialThumbnail(driver, reader, page,
-                               FitBox{kReportThumbnailSide, kReportThumbnailSide},
-                               kDefaultMaxPixels, dir_ + "/" + name) == 0)
-      return std::string();
+    drawing_ = std::make_unique<PartialThumbnail>(
+        driver_, page, FitBox{kReportThumbnailSide, kReportThumbnailSide}, kDefaultMaxPixels,
+        report_.ThumbnailPath(index_), report_.ThumbnailPath(index_));
   } catch (const std::exception &) {
+    drawing_.reset();
+  }
+}
+
+// A thumbnail that fails is dropped; the check goes on without it.
+void ReportThumbnail::AddRow(const uint32_t *changes) {
+  if (drawing_ == nullptr)
+    return;
+  try {
+    drawing_->AddRow(changes);
+  } catch (const std::exception &) {
+    drawing_.reset();
+  }
+}
+
+std::string ReportThumbnail::Finish() {
+  if (drawing_ == nullptr)
+    return std::string();
+  try {
+    uint32_t rows = drawing_->Finish();
+    drawing_.reset();
+    return rows == 0 ? std::string() : ReportThumbnailName(index_);
+  } catch (const std::exception &) {
+    drawing_.reset();
     return std::string();
   }
-  return name;
 }
 
 void ReportWriter::Finish(const std::vector<CheckResult> &results,

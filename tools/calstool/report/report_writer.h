@@ -4,9 +4,12 @@
 #pragma once
 
 #include "archive/check_result.h"
+#include "archive/file_check.h"
+#include "conversions/cals_to_thumbnail.h"
 #include "driver/driver.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,20 +26,45 @@ public:
   // Throws ToolError about dir.
   explicit ReportWriter(std::string dir);
 
-  // Writes the thumbnail of the run's file number index (the check has
-  // filled result); safe to call from many workers at once. Returns its
-  // name relative to the folder, or "" when the page cannot be shown.
-  // Never throws for a bad file.
-  std::string WriteThumbnail(const Driver &driver, std::size_t index, const CheckResult &result);
+  // The local name the thumbnail of the run's file number index is
+  // written to.
+  std::string ThumbnailPath(std::size_t index) const;
 
   // Writes index.html: a card per result, in the order given, with the
-  // thumbnail names WriteThumbnail returned (thumbnails[i] for results[i]),
+  // thumbnail names ReportThumbnail::Finish returned (thumbnails[i] for
+  // results[i]),
   // and the summary at the top. Throws ToolError.
   void Finish(const std::vector<CheckResult> &results, const std::vector<std::string> &thumbnails,
               const CheckSummary &summary);
 
 private:
   std::string dir_;
+};
+
+// The thumbnail of one file of the run, drawn from the rows its check
+// decodes: a page whose data breaks shows the rows before the break, the
+// rest hatched. A file that cannot be shown (not CALS, not Group 4, not one
+// row decoded, a thumbnail that cannot be written) gets none, and nothing
+// of one is left behind. Safe to use on many workers at once, one file
+// each.
+class ReportThumbnail {
+public:
+  ReportThumbnail(const ReportWriter &report, const Driver &driver, std::size_t index);
+
+  // For CheckFile: the sink of the page's rows.
+  DecodedRowsWanted RowsWanted();
+  // Writes what the rows drew; returns its name relative to the report's
+  // folder, or "" when there is none. Never throws for a bad file.
+  std::string Finish();
+
+private:
+  void Start(const PageAttributes &page);
+  void AddRow(const uint32_t *changes);
+
+  const ReportWriter &report_;
+  const Driver &driver_;
+  std::size_t index_;
+  std::unique_ptr<PartialThumbnail> drawing_; // none once it has failed
 };
 
 } // namespace calstool
