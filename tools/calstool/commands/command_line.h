@@ -40,6 +40,10 @@ struct CommandLine {
   std::string out_dir;
   bool keep_existing = false; // convert --keep-existing
   unsigned jobs = 0;          // convert and check -j: 0 for one per core
+  // The threads one file's own work may use (a PNG's deflate): 0 for one
+  // per core. A many-file run gives each file one, its workers being the
+  // cores' share.
+  unsigned page_threads = 0;
   bool strict = false;        // check --strict
   std::string report_dir;     // check --report
   bool quiet = false;         // convert and check --quiet: no progress line
