@@ -1,9 +1,8 @@
 // A zlib stream (RFC 1950) made of bands deflated on several threads at
-// once: each band is deflated on its own, primed with the last 32 KiB of
-// the band before it, and all but the last end on a byte boundary (a sync
-// flush), so that they join into one stream; their Adler-32 sums are
-// combined into the stream's. The stream's bytes do not depend on the
-// number of threads.
+// once: each band is deflated on its own, and all but the last end on a
+// byte boundary (a sync flush), so that they join into one stream; their
+// Adler-32 sums are combined into the stream's. The stream's bytes do not
+// depend on the number of threads.
 #pragma once
 
 #include <condition_variable>
@@ -45,7 +44,6 @@ public:
 private:
   struct Band {
     std::vector<uint8_t> input;      // freed once deflated
-    std::vector<uint8_t> dictionary; // the end of the band before
     std::size_t input_size = 0;
     bool last = false;
     std::vector<uint8_t> output;
@@ -70,10 +68,9 @@ private:
   bool header_written_ = false;
   uLong adler_;
   std::unique_ptr<DeflateStream> own_stream_; // one thread: the caller's
-  // The band being filled, the end of the one before it, and the bands
-  // handed over, in order, until their output is written.
+  // The band being filled, and the bands handed over, in order, until
+  // their output is written.
   std::vector<uint8_t> filling_;
-  std::vector<uint8_t> tail_;
   std::deque<std::unique_ptr<Band>> in_flight_;
   std::deque<Band *> waiting_;
   std::mutex mutex_;

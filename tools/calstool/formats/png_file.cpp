@@ -15,8 +15,11 @@ namespace calstool {
 namespace {
 
 // Speed over the last percent of size: bilevel rows compress well anyway,
-// and thumbnails are small.
+// and thumbnails are small. On a drawing's bilevel rows zlib's level 4 is
+// both faster and smaller than its 3 (its lazy matching finds the long
+// runs of paper at once).
 constexpr int kCompressionLevel = 3;
+constexpr int kBilevelCompressionLevel = 4;
 
 // What libpng may hold for the chunks around the image: at most this many
 // text, palette-suggestion and unknown chunks, and at most this much for
@@ -306,7 +309,7 @@ PngWriter::PngWriter(ByteOutput &output, uint32_t width, uint32_t height, int32_
     filtered_row_.assign(1 + RowBytes(width), 0); // filter 0: the row as it is
     image_data_ = std::make_unique<BandedDeflate>(
         [this](const uint8_t *bytes, std::size_t size) { WriteChunk("IDAT", bytes, size); },
-        threads, kCompressionLevel, subject_);
+        threads, kBilevelCompressionLevel, subject_);
   }
 }
 

@@ -11,6 +11,6 @@ namespace calstool {
 // of memory in each of them. Call once at start, before any thread starts.
 void ReturnPageBuffersToSystem();
 
-inline constexpr unsigned kPageBufferBytes = 1u << 20;
+inline constexpr unsigned kPageBufferBytes = 4u << 20;
 
 } // namespace calstool
