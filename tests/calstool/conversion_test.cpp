@@ -154,11 +154,11 @@ TEST_F(Convert, GreyPngThroughCalsIsTheThresholdedImage) {
   EXPECT_EQ(test_support::ReadBytes(dir / "ihdr"), "1 0"); // 1-bit grey
 }
 
-// A PNG's data is deflated in bands of 256 KiB on several threads and
+// A PNG's data is deflated in bands of 64 KiB on several threads and
 // joined into one stream. Pillow (an independent reader) must see the
 // page's pixels, and Python's zlib the stream whole, its Adler-32 sum and
 // every chunk's CRC right, for a page of one row, one that ends in the
-// middle of its fourth band, and one whose rows fill whole bands.
+// middle of its fifteenth band, and one whose rows fill whole bands.
 TEST_F(Convert, PngDeflatedInBandsHoldsThePagesPixels) {
   const char *kCheck = R"(import sys, zlib, struct
 import numpy as np
@@ -178,7 +178,7 @@ shown = np.asarray(Image.open('out.png').convert('L'))
 sys.exit(0 if page.shape == shown.shape and (page == shown).all() else 1)
 )";
   test_support::WriteBytes(dir / "check.py", kCheck);
-  // Rows of 626 bytes with their filter byte: 418.8 a band; of 4096: 64.
+  // Rows of 626 bytes with their filter byte: 104.7 a band; of 4096: 16.
   const Bitmap pages[] = {PatternedPage(3001, 1, 2), PatternedPage(5000, 1500, 3),
                           PatternedPage(4095 * 8, 128, 4)};
   for (const Bitmap &page : pages) {

@@ -39,7 +39,7 @@ public:
   void Finish();
 
   // Enough for a band's deflate to outweigh handing it to a thread.
-  static constexpr std::size_t kBandBytes = 256 * 1024;
+  static constexpr std::size_t kBandBytes = 64 * 1024;
 
 private:
   struct Band {
