@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <system_error>
 
 namespace calstool {
 
@@ -93,7 +94,8 @@ void BandedDeflate::Finish() {
 }
 
 // Hands the band being filled to the workers, starting one more while
-// there are fewer than the bands waiting and the threads allowed, then
+// there are fewer than the bands in flight and the threads allowed (the
+// ones running go on alone when the system has no more to give), then
 // writes what is done, waiting for the oldest band while too many are in
 // flight: the held bands stay a few for each thread. On one thread the
 // band is deflated here, as a worker would: the stream is the same
@@ -123,8 +125,14 @@ void BandedDeflate::Submit(bool last) {
     in_flight = in_flight_.size();
   }
   work_ready_.notify_one();
-  if (workers_.size() < threads_ && workers_.size() < in_flight)
-    workers_.emplace_back([this] { Work(); });
+  if (workers_.size() < threads_ && workers_.size() < in_flight) {
+    try {
+      workers_.emplace_back([this] { Work(); });
+    } catch (const std::system_error &) {
+      if (workers_.empty())
+        throw; // no thread would take the band: fail rather than wait
+    }
+  }
   WriteDoneBands(2 * static_cast<std::size_t>(threads_));
 }
 
