@@ -15,9 +15,8 @@ namespace calstool {
 namespace {
 
 // Speed over the last percent of size: bilevel rows compress well anyway,
-// and thumbnails are small. On a drawing's bilevel rows zlib's level 4 is
-// both faster and smaller than its 3 (its lazy matching finds the long
-// runs of paper at once).
+// and thumbnails are small. On drawings' bilevel rows zlib's level 4
+// measures both faster and smaller than its 3.
 constexpr int kCompressionLevel = 3;
 constexpr int kBilevelCompressionLevel = 4;
 
