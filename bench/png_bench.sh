@@ -5,8 +5,9 @@
 #   run held to one core (taskset); goal at most 0.35x;
 # - with BASELINE (an older calstool): the PNG's size against its, goal
 #   at most 1.1x; the peak memory of convert --to png -j $(nproc) over
-#   300 A2 sheets of which every 13th is an A1 stored turned, and over the
-#   plain sheets alone, against its (goal at most 48 MiB); a dense A1 as an
+#   1000 dense 300 dpi A1 sheets of which every 13th (76) is stored
+#   turned, and over the plain sheets alone, against its (goal at most
+#   48 MiB); a dense A1 as an
 #   8-bit grey Flate image in a PDF (img2pdf) to CALS against its time,
 #   goal at most 0.6x.
 #   bench/png_bench.sh [BUILD_DIR] [BASELINE] [ROUNDS]
@@ -71,19 +72,16 @@ for page in a0-300 a0-600; do
 done
 [ -n "$baseline" ] || exit 0
 
-# Many files: A2 sheets, every 13th an A1 stored turned and of its own size.
+# Many files: the archive benchmark's A1 sheets, every 13th stored turned.
 mkdir sheets plain
-for i in $(seq 1 300); do
-  if [ $((i % 13)) -eq 0 ]; then
-    "$generator" $((9933 - i % 7 * 300)) $((7016 - i % 5 * 200)) s.pbm "$i" $((4 + i % 7))
-    "$calstool" convert --dpi=300 --rotate=90 s.pbm sheets/s$i.cal
-  else
-    "$generator" 7016 4960 s.pbm "$i" $((4 + i % 7))
-    "$calstool" convert --dpi=300 s.pbm sheets/s$i.cal
-    ln sheets/s$i.cal plain/s$i.cal
-  fi
-done
-rm s.pbm
+seq 1 1000 | xargs -P "$cores" -I{} sh -c '
+  rotate=""
+  [ $(({} % 13)) -eq 0 ] && rotate=--rotate=90
+  "$1" 9933 7016 s{}.pbm {} $((4 + {} % 7)) && "$2" convert --dpi=300 $rotate s{}.pbm sheets/s{}.cal
+  status=$?
+  rm -f s{}.pbm
+  [ -n "$rotate" ] || ln sheets/s{}.cal plain/s{}.cal
+  exit $status' sh "$generator" "$calstool"
 for set in sheets plain; do
   : >ours.txt
   : >theirs.txt
@@ -95,7 +93,7 @@ for set in sheets plain; do
   done
   awk -v ours="$(median <ours.txt)" -v theirs="$(median <theirs.txt)" -v set=$set -v cores="$cores" \
     'BEGIN { printf "convert --to png -j %d, %s: peak %.1f MiB, the baseline %.1f MiB (goal at most 48 MiB)\n", \
-             cores, set == "sheets" ? "300 sheets, 23 turned" : "the 277 plain sheets", ours / 1024, theirs / 1024 }'
+             cores, set == "sheets" ? "1000 sheets, 76 turned" : "the 924 plain sheets", ours / 1024, theirs / 1024 }'
 done
 
 # A dense A1 as an 8-bit grey Flate image.
