@@ -154,6 +154,42 @@ TEST_F(Convert, GreyPngThroughCalsIsTheThresholdedImage) {
   EXPECT_EQ(test_support::ReadBytes(dir / "ihdr"), "1 0"); // 1-bit grey
 }
 
+// A PNG's data is deflated in bands of 64 KiB on several threads and
+// joined into one stream. Pillow (an independent reader) must see the
+// page's pixels, and Python's zlib the stream whole, its Adler-32 sum and
+// every chunk's CRC right, for a page of one row, one that ends in the
+// middle of its fifteenth band, and one whose rows fill whole bands.
+TEST_F(Convert, PngDeflatedInBandsHoldsThePagesPixels) {
+  const char *kCheck = R"(import sys, zlib, struct
+import numpy as np
+from PIL import Image
+data = open('out.png', 'rb').read()
+at, idat = 8, b''
+while at < len(data):
+    length, kind = struct.unpack('>I4s', data[at:at + 8])
+    body = data[at + 8:at + 8 + length]
+    assert struct.unpack('>I', data[at + 8 + length:at + 12 + length])[0] == zlib.crc32(kind + body)
+    if kind == b'IDAT':
+        idat += body
+    at += 12 + length
+zlib.decompress(idat)  # raises on a wrong Adler-32 sum or a stream cut short
+page = np.asarray(Image.open('page.pbm').convert('L'))
+shown = np.asarray(Image.open('out.png').convert('L'))
+sys.exit(0 if page.shape == shown.shape and (page == shown).all() else 1)
+)";
+  test_support::WriteBytes(dir / "check.py", kCheck);
+  // Rows of 626 bytes with their filter byte: 104.7 a band; of 4096: 16.
+  const Bitmap pages[] = {PatternedPage(3001, 1, 2), PatternedPage(5000, 1500, 3),
+                          PatternedPage(4095 * 8, 128, 4)};
+  for (const Bitmap &page : pages) {
+    SCOPED_TRACE(std::to_string(page.width) + " x " + std::to_string(page.height));
+    WriteNetpbm(dir / "page.pbm", page);
+    ToolOk({"convert", "page.pbm", "page.cal"});
+    ToolOk({"convert", "page.cal", "out.png"});
+    PeerOk("/usr/bin/python3 check.py");
+  }
+}
+
 TEST_F(Convert, ColourAndTransparentPngAreReadOverWhitePaper) {
   // Black and white halves, then the right half made transparent: it shows
   // the paper.

@@ -9,6 +9,7 @@
 #include "commands/versions.h"
 #include "io/interrupts.h"
 #include "io/wide_text.h"
+#include "raster/page_memory.h"
 
 #include <cstdio>
 #include <exception>
@@ -21,6 +22,7 @@ namespace {
 int Run(const std::vector<std::string> &arguments) {
   using namespace calstool;
   InstallInterruptHandlers();
+  ReturnPageBuffersToSystem();
   std::vector<const char *> argv;
   for (const std::string &argument : arguments)
     argv.push_back(argument.c_str());

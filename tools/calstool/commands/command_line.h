@@ -45,6 +45,10 @@ struct CommandLine {
   // for each folder, in place of one for each input.
   bool one_per_folder = false;
   unsigned jobs = 0;          // convert and check -j: 0 for one per core
+  // The threads one file's own work may use (a PNG's deflate): 0 for one
+  // per core. A many-file run gives each file one, its workers being the
+  // cores' share.
+  unsigned page_threads = 0;
   bool strict = false;        // check --strict
   std::string report_dir;     // check and merge --report
   // check and many-file convert --shard: the share of the files taken.

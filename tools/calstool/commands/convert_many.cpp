@@ -390,6 +390,8 @@ int RunConvertMany(const CommandLine &line, std::FILE *out, std::FILE *err) {
   ProgressLine progress(err, ProgressWanted(err, line.quiet), inputs.size());
   ManySummary summary;
 
+  CommandLine per_file = line;
+  per_file.page_threads = 1;
   OrderedRun run;
   run.count = inputs.size();
   run.workers = WorkerCount(line.jobs);
@@ -397,7 +399,7 @@ int RunConvertMany(const CommandLine &line, std::FILE *out, std::FILE *err) {
   run.work = [&](std::size_t i) {
     try {
       results[i] =
-          ConvertOne(driver, line, out_dir, inputs[i], units.pages[i], plans[i], outputs[i]);
+          ConvertOne(driver, per_file, out_dir, inputs[i], units.pages[i], plans[i], outputs[i]);
     } catch (const ToolError &) {
       return false; // interrupted: the file is dropped, its temporary file removed
     }

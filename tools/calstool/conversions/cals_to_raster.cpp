@@ -12,7 +12,8 @@
 namespace calstool {
 
 void CalsToRaster(const Driver &driver, CalsReader &reader, const PageAttributes &page,
-                  FileKind kind, uint64_t max_pixels, const std::string &out) {
+                  FileKind kind, uint64_t max_pixels, unsigned png_threads,
+                  const std::string &out) {
   CheckPixelLimit(page.width, page.height, max_pixels, reader.name());
   // The coded data reaches the decoder through the driver a piece at a
   // time, as it decodes: read once, never held whole.
@@ -25,7 +26,8 @@ void CalsToRaster(const Driver &driver, CalsReader &reader, const PageAttributes
   OutputTarget target(driver, out);
   ByteOutput &output = target.OpenBytes();
   if (kind == FileKind::Png) {
-    PngWriter writer(output, upright.width(), upright.height(), DotsPerInch(page.resolution), out);
+    PngWriter writer(output, upright.width(), upright.height(), DotsPerInch(page.resolution), out,
+                     PngRows::Bilevel, png_threads);
     CopyRows(upright, [&writer](const uint8_t *row) { writer.WriteRow(row); });
     writer.Finish();
   } else {

@@ -167,7 +167,7 @@ void CalsToThumbnail(const Driver &driver, CalsReader &reader, const PageAttribu
                      const FitBox &box, uint64_t max_pixels, const std::string &out) {
   ScaledSize stored = StoredThumbnailSize(page, box);
   if (stored.width == page.width && stored.height == page.height)
-    CalsToRaster(driver, reader, page, FileKind::Png, max_pixels, out);
+    CalsToRaster(driver, reader, page, FileKind::Png, max_pixels, 1, out);
   else
     WriteThumbnail(driver, reader, page, box, max_pixels, false, out);
 }

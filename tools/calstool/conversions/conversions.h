@@ -25,9 +25,11 @@ namespace calstool {
 void CalsToTiff(const Driver &driver, const CommandLine &line,
                 const std::vector<std::string> &inputs, const std::string &out);
 // CALS decoded and shown upright (as page.layout says) as a PNG or PBM
-// (kind); a page of more than max_pixels is refused before decoding.
+// (kind); a page of more than max_pixels is refused before decoding. A
+// PNG's data is deflated on up to png_threads threads.
 void CalsToRaster(const Driver &driver, CalsReader &reader, const PageAttributes &page,
-                  FileKind kind, uint64_t max_pixels, const std::string &out);
+                  FileKind kind, uint64_t max_pixels, unsigned png_threads,
+                  const std::string &out);
 // CALS copied through a second document: the coded data unchanged.
 void CalsToCals(const Driver &driver, CalsReader &reader, const PageAttributes &page,
                 const std::string &out);

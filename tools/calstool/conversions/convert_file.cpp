@@ -1,5 +1,6 @@
 #include "conversions/convert_file.h"
 
+#include "archive/ordered_run.h"
 #include "cals/cals_reader.h"
 #include "cals/identification.h"
 #include "commands/page_reading.h"
@@ -25,9 +26,10 @@ void FromCals(const Driver &driver, const CommandLine &line, const std::string &
     if (line.fit)
       CalsToThumbnail(driver, reader, page, *line.fit, line.max_pixels, out);
     else
-      CalsToRaster(driver, reader, page, out_kind, line.max_pixels, out);
+      CalsToRaster(driver, reader, page, out_kind, line.max_pixels, WorkerCount(line.page_threads),
+                   out);
     break;
-  case FileKind::Pbm: CalsToRaster(driver, reader, page, out_kind, line.max_pixels, out); break;
+  case FileKind::Pbm: CalsToRaster(driver, reader, page, out_kind, line.max_pixels, 1, out); break;
   case FileKind::Cals:
     if (page.layout.mirrored)
       MirroredCalsToCals(driver, reader, page, line.max_pixels, out);

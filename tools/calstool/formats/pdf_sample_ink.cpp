@@ -48,6 +48,31 @@ uint32_t SampleAt(const uint8_t *samples, uint64_t index, int bits) {
   return (samples[bit / 8] >> (8 - bits - static_cast<int>(bit % 8))) & ((1u << bits) - 1);
 }
 
+// One component of 1 to 8 bits: each byte of ink bits is made from the
+// Bits bytes of samples it covers, each looked up whole in the table of
+// their ink (PdfSampleInk::byte_ink_), so that no sample is taken out on
+// its own. The last byte takes only the sample bytes the row has.
+template <int Bits>
+void PackBytesOfInk(const std::array<uint8_t, 256> &byte_ink, const uint8_t *samples,
+                    std::size_t sample_bytes, uint8_t *row, std::size_t bytes) {
+  constexpr int kPerByte = 8 / Bits;
+  std::size_t whole = std::min(bytes, sample_bytes / Bits);
+  for (std::size_t i = 0; i < whole; ++i) {
+    const uint8_t *from = samples + i * Bits;
+    unsigned ink = 0;
+    for (int j = 0; j < Bits; ++j)
+      ink = ink << kPerByte | byte_ink[from[j]];
+    row[i] = static_cast<uint8_t>(ink);
+  }
+  if (whole == bytes)
+    return;
+  std::size_t left = sample_bytes - whole * Bits;
+  unsigned ink = 0;
+  for (std::size_t j = 0; j < Bits; ++j)
+    ink = ink << kPerByte | (j < left ? byte_ink[samples[whole * Bits + j]] : 0u);
+  row[whole] = static_cast<uint8_t>(ink);
+}
+
 } // namespace
 
 PdfSampleInk::PdfSampleInk(QPDFObjectHandle dict, const std::string &subject) {
@@ -180,6 +205,15 @@ void PdfSampleInk::MakeTables(QPDFObjectHandle decode) {
     }
   }
   component_values_.clear();
+  if (bits_ > 8)
+    return;
+  int per_byte = 8 / bits_;
+  for (uint32_t value = 0; value < 256; ++value) {
+    unsigned ink = 0;
+    for (int i = 0; i < per_byte; ++i)
+      ink = ink << 1 | single_ink_[(value >> (8 - bits_ * (i + 1))) & top];
+    byte_ink_[value] = static_cast<uint8_t>(ink);
+  }
 }
 
 // Grey from colour as PDF converts it: 0.3 R + 0.59 G + 0.11 B, and
@@ -195,18 +229,35 @@ bool PdfSampleInk::InkOfComponents(const double *values) const {
 }
 
 void PdfSampleInk::PackRow(const uint8_t *samples, uint8_t *row, uint32_t width) const {
-  std::size_t bytes = RowBytes(width);
-  if (components_ == 1 && bits_ == 1 && single_ink_[0] != single_ink_[1]) {
-    for (std::size_t i = 0; i < bytes; ++i)
-      row[i] = single_ink_[1] != 0 ? samples[i] : static_cast<uint8_t>(~samples[i]);
-    ClearPadding(row, width);
-    return;
-  }
-  std::memset(row, 0, bytes);
+  const std::size_t sample_bytes = SampleRowBytes(width);
+  const std::size_t bytes = RowBytes(width);
+  if (components_ != 1 || bits_ > 8)
+    PackSamples(samples, row, width);
+  else if (bits_ == 8)
+    PackBytesOfInk<8>(byte_ink_, samples, sample_bytes, row, bytes);
+  else if (bits_ == 4)
+    PackBytesOfInk<4>(byte_ink_, samples, sample_bytes, row, bytes);
+  else if (bits_ == 2)
+    PackBytesOfInk<2>(byte_ink_, samples, sample_bytes, row, bytes);
+  else
+    PackBytesOfInk<1>(byte_ink_, samples, sample_bytes, row, bytes);
+  ClearPadding(row, width);
+}
+
+// 16-bit samples, or several components: each pixel on its own. A pixel
+// the same as the one before it (paper, mostly) is not worked out again.
+void PdfSampleInk::PackSamples(const uint8_t *samples, uint8_t *row, uint32_t width) const {
+  std::memset(row, 0, RowBytes(width));
   std::vector<double> values(static_cast<std::size_t>(components_));
+  const auto pixel_bits = static_cast<uint64_t>(components_) * static_cast<uint64_t>(bits_);
+  const bool whole_bytes = pixel_bits % 8 == 0;
+  const std::size_t pixel_bytes = static_cast<std::size_t>(pixel_bits / 8);
+  bool ink = false;
   for (uint32_t x = 0; x < width; ++x) {
-    bool ink;
-    if (components_ == 1) {
+    if (whole_bytes && x > 0 &&
+        std::memcmp(samples + x * pixel_bytes, samples + (x - 1) * pixel_bytes, pixel_bytes) == 0) {
+      // the same samples as the pixel before: the same ink
+    } else if (components_ == 1) {
       ink = single_ink_[SampleAt(samples, x, bits_)] != 0;
     } else {
       for (int k = 0; k < components_; ++k)

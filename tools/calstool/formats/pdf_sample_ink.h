@@ -7,6 +7,7 @@
 
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ private:
   void ReadPalette(QPDFObjectHandle space, const std::string &subject);
   void MakeTables(QPDFObjectHandle decode);
   bool InkOfComponents(const double *values) const;
+  void PackSamples(const uint8_t *samples, uint8_t *row, uint32_t width) const;
 
   int components_ = 1;
   int bits_ = 8;
@@ -46,6 +48,9 @@ private:
   // value (after /Decode) for every sample value.
   std::vector<uint8_t> single_ink_;
   std::vector<std::vector<double>> component_values_;
+  // One component of at most 8 bits: for every byte of samples, the ink
+  // bits of the 8 / bits_ samples it holds, first sample highest.
+  std::array<uint8_t, 256> byte_ink_{};
 };
 
 } // namespace calstool

@@ -15,8 +15,10 @@ namespace calstool {
 namespace {
 
 // Speed over the last percent of size: bilevel rows compress well anyway,
-// and thumbnails are small.
+// and thumbnails are small. On drawings' bilevel rows zlib's level 4
+// measures both faster and smaller than its 3.
 constexpr int kCompressionLevel = 3;
+constexpr int kBilevelCompressionLevel = 4;
 
 // What libpng may hold for the chunks around the image: at most this many
 // text, palette-suggestion and unknown chunks, and at most this much for
@@ -111,11 +113,18 @@ bool GuardedWriteHeader(png_structp png, png_infop info, png_uint_32 width, png_
     png_set_pHYs(png, info, pixels_per_metre, pixels_per_metre, PNG_RESOLUTION_METER);
   png_set_compression_level(png, kCompressionLevel);
   // Grey levels compress better with each row told as its change from the
-  // row above; bilevel rows are best as they are.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, bilevel ? PNG_FILTER_NONE : PNG_FILTER_UP);
+  // row above. (Bilevel rows go as they are, through the writer's own
+  // image data.)
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_write_info(png, info);
-  if (bilevel)
-    png_set_invert_mono(png); // PNG's 0 is black; ours is paper
+  return true;
+}
+
+// A chunk of the writer's own: the image data of bilevel rows, and the end.
+bool GuardedWriteChunk(png_structp png, const char *name, const uint8_t *data, std::size_t size) {
+  if (setjmp(png_jmpbuf(png)))
+    return false;
+  png_write_chunk(png, reinterpret_cast<png_const_bytep>(name), data, size);
   return true;
 }
 
@@ -278,7 +287,7 @@ void PngReader::ReadRow(uint8_t *row) {
 }
 
 PngWriter::PngWriter(ByteOutput &output, uint32_t width, uint32_t height, int32_t dpi,
-                     std::string subject, PngRows rows)
+                     std::string subject, PngRows rows, unsigned threads)
     : output_(output), subject_(std::move(subject)) {
   png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure_, &OnError, &OnWarning);
   if (png_ == nullptr)
@@ -294,6 +303,12 @@ PngWriter::PngWriter(ByteOutput &output, uint32_t width, uint32_t height, int32_
     png_destroy_write_struct(&png_, &info_); // no destructor runs after a constructor throws
     png_ = nullptr;
     Fail("cannot write the PNG header");
+  }
+  if (rows == PngRows::Bilevel) {
+    filtered_row_.assign(1 + RowBytes(width), 0); // filter 0: the row as it is
+    image_data_ = std::make_unique<BandedDeflate>(
+        [this](const uint8_t *bytes, std::size_t size) { WriteChunk("IDAT", bytes, size); },
+        threads, kBilevelCompressionLevel, subject_);
   }
 }
 
@@ -322,14 +337,31 @@ void PngWriter::Fail(const char *what) {
   throw ToolError(subject_, Detailed(what, failure_.text));
 }
 
-void PngWriter::WriteRow(const uint8_t *row) {
-  if (!GuardedWriteRow(png_, row))
+void PngWriter::WriteChunk(const char *name, const uint8_t *data, std::size_t size) {
+  if (!GuardedWriteChunk(png_, name, data, size))
     Fail("writing the PNG failed");
 }
 
+// A bilevel row goes out inverted: PNG's 0 is black, ours is paper.
+void PngWriter::WriteRow(const uint8_t *row) {
+  if (image_data_ == nullptr) {
+    if (!GuardedWriteRow(png_, row))
+      Fail("writing the PNG failed");
+    return;
+  }
+  for (std::size_t i = 1; i < filtered_row_.size(); ++i)
+    filtered_row_[i] = static_cast<uint8_t>(~row[i - 1]);
+  image_data_->Write(filtered_row_.data(), filtered_row_.size());
+}
+
 void PngWriter::Finish() {
-  if (!GuardedWriteEnd(png_, info_))
-    Fail("writing the PNG failed");
+  if (image_data_ == nullptr) {
+    if (!GuardedWriteEnd(png_, info_))
+      Fail("writing the PNG failed");
+    return;
+  }
+  image_data_->Finish();
+  WriteChunk("IEND", nullptr, 0);
 }
 
 } // namespace calstool

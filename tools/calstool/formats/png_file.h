@@ -4,6 +4,7 @@
 // grey levels (a thumbnail), row by row.
 #pragma once
 
+#include "formats/banded_deflate.h"
 #include "io/byte_input.h"
 #include "io/byte_output.h"
 #include "raster/raster.h"
@@ -75,9 +76,10 @@ enum class PngRows {
 class PngWriter {
 public:
   // Writes the header to output (dpi 0: no resolution); errors are told
-  // about subject.
+  // about subject. Bilevel rows are deflated on up to threads threads
+  // (formats/banded_deflate.h); grey ones, a thumbnail's, by libpng.
   PngWriter(ByteOutput &output, uint32_t width, uint32_t height, int32_t dpi,
-            std::string subject, PngRows rows = PngRows::Bilevel);
+            std::string subject, PngRows rows = PngRows::Bilevel, unsigned threads = 1);
   ~PngWriter();
   PngWriter(const PngWriter &) = delete;
   PngWriter &operator=(const PngWriter &) = delete;
@@ -90,6 +92,7 @@ private:
   static void WriteData(png_structp png, png_bytep data, std::size_t length);
   static void FlushData(png_structp png);
   [[noreturn]] void Fail(const char *what);
+  void WriteChunk(const char *name, const uint8_t *data, std::size_t size);
 
   ByteOutput &output_;
   std::string subject_;
@@ -97,6 +100,10 @@ private:
   std::exception_ptr write_failure_;
   png_structp png_ = nullptr;
   png_infop info_ = nullptr;
+  // Bilevel rows: each as PNG has it (its filter byte, then black as 0)
+  // goes into the image data's stream, which this writer puts in chunks.
+  std::vector<uint8_t> filtered_row_;
+  std::unique_ptr<BandedDeflate> image_data_;
 };
 
 } // namespace calstool
