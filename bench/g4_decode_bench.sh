@@ -14,12 +14,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 need_peers libtiff-tools /usr/bin/tiffcp
 build="$(realpath "${1:-$root/build/native}")"
 rounds="${2:-5}"
-for program in calstool g4_decode_bench drawing_generator; do
-  if [ ! -x "$build/bin/$program" ]; then
-    echo "no $program in $build/bin (build it first)" >&2
-    exit 1
-  fi
-done
+need_built "$build" calstool g4_decode_bench drawing_generator
 dir="$(mktemp -d)"
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"

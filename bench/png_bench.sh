@@ -18,13 +18,8 @@ baseline="${2:+$(realpath "$2")}"
 rounds="${3:-5}"
 calstool="$build/bin/calstool"
 generator="$build/bin/drawing_generator"
-for program in "$calstool" "$generator"; do
-  if [ ! -x "$program" ]; then
-    echo "no $program (build calstool and drawing_generator first)" >&2
-    exit 1
-  fi
-done
 . "$root/bench/timing.sh"
+need_built "$build" calstool drawing_generator
 need_peers "time util-linux" /usr/bin/time /usr/bin/taskset
 dir="$(mktemp -d)"
 trap 'rm -rf "$dir"' EXIT

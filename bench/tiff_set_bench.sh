@@ -11,13 +11,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(realpath "${1:-$root/build/native}")"
 rounds="${2:-5}"
 calstool="$build/bin/calstool"
-for program in calstool drawing_generator; do
-  if [ ! -x "$build/bin/$program" ]; then
-    echo "no $program in $build/bin (build it first)" >&2
-    exit 1
-  fi
-done
 . "$root/bench/timing.sh"
+need_built "$build" calstool drawing_generator
 need_peers "time" /usr/bin/time
 dir="$(mktemp -d)"
 trap 'rm -rf "$dir"' EXIT

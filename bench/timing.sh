@@ -23,3 +23,16 @@ need_peers() {
     fi
   done
 }
+
+# need_built BUILD_DIR PROGRAM...: fails, asking for a build, unless every
+# program is in BUILD_DIR/bin.
+need_built() {
+  local build="$1" program
+  shift
+  for program in "$@"; do
+    if [ ! -x "$build/bin/$program" ]; then
+      echo "no $program in $build/bin (build it first)" >&2
+      exit 1
+    fi
+  done
+}
