@@ -232,8 +232,9 @@ TEST_F(FindingCodes, EveryCodeOfTheTableIsFoundAndNoOther) {
   for (const auto &[file, codes] : codes_of)
     for (const std::string &code : codes) {
       std::string level = table[code] == "error" ? "warning" : table[code];
-      if (level == "damaged" || level == "unsupported" || level == "not-cals")
+      if (level == "damaged" || level == "unsupported" || level == "not-cals") {
         EXPECT_EQ(expected_verdict[file], level) << file << ": " << code;
+      }
     }
 }
 

@@ -210,8 +210,9 @@ TEST_F(Fixity, TheCsvReadsBackThroughPythonsCsvModule) {
     EXPECT_EQ(row["VERDICT"], i == 0 ? "damaged" : i == 1 ? "warning" : "ok");
     EXPECT_EQ(row["CODES"], i == 0 ? "data.cut-short" : i == 1 ? "header.keyword-misspelt" : "");
     EXPECT_EQ(row["WIDTH"], "300");
-    if (i != 0)
+    if (i != 0) {
       EXPECT_EQ(row["BROKEN_ROW"], "");
+    }
   }
   EXPECT_FALSE(table[0]["BROKEN_ROW"].get<std::string>().empty());
   EXPECT_NE(table[0]["REASONS"].get<std::string>().find("cut short at row"), std::string::npos);

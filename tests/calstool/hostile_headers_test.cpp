@@ -142,7 +142,7 @@ TEST(HostileInput, OneLineNamesTheFaultAndNothingIsLeft) {
 
     auto start = std::chrono::steady_clock::now();
     calstool_test::Run run = RunLimited(dir.path(), row);
-    auto took = std::chrono::steady_clock::now() - start;
+    [[maybe_unused]] auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(run.status, row.status) << run.err;
     EXPECT_EQ(run.err, row.line);
     // Time and memory are held to their bounds in normal builds, where the
@@ -153,8 +153,8 @@ TEST(HostileInput, OneLineNamesTheFaultAndNothingIsLeft) {
       int peak_kib = std::stoi(test_support::ReadBytes(dir / ".peak"));
       std::filesystem::remove(dir / ".peak");
       EXPECT_LT(peak_kib, kPeakLimitKiB);
-#endif
     }
+#endif
     EXPECT_EQ(FilesIn(dir.path()), expected);
     EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp"));
   }
