@@ -16,7 +16,7 @@
 #include "driver/tool_error.h"
 #include "io/interrupts.h"
 #include "io/names.h"
-#include "io/output_file.h"
+#include "io/output_place.h"
 #include "report/report_writer.h"
 #include "text/printable.h"
 

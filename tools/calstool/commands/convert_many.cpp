@@ -13,7 +13,7 @@
 #include "driver/tool_error.h"
 #include "io/interrupts.h"
 #include "io/names.h"
-#include "io/output_file.h"
+#include "io/output_place.h"
 #include "io/temporary_names.h"
 #include "text/printable.h"
 
