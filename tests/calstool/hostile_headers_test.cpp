@@ -153,8 +153,8 @@ TEST(HostileInput, OneLineNamesTheFaultAndNothingIsLeft) {
       int peak_kib = std::stoi(test_support::ReadBytes(dir / ".peak"));
       std::filesystem::remove(dir / ".peak");
       EXPECT_LT(peak_kib, kPeakLimitKiB);
-#endif
     }
+#endif
     EXPECT_EQ(FilesIn(dir.path()), expected);
     EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp"));
   }
