@@ -19,7 +19,7 @@
 // the turn or the output (the bits above; for CALS the top four bits give
 // the verifying decode's piece size); the rest is the file.
 #include "cals/cals_reader.h"
-#include "commands/command_line.h"
+#include "conversions/convert_options.h"
 #include "conversions/convert_file.h"
 #include "decode_outcome.h"
 #include "driver/driver.h"
@@ -53,12 +53,11 @@ bool Exists(const char *name) {
 // True when the conversion succeeded; false when it failed as a user is
 // told: with a ToolError and no output left.
 bool Convert(const char *in, const char *out, std::optional<int> rotate) {
-  calstool::CommandLine line;
-  line.command = calstool::CommandLine::Command::Convert;
-  line.rotate = rotate;
-  line.max_pixels = kMaxPixels;
+  calstool::ConvertOptions options;
+  options.rotate = rotate;
+  options.max_pixels = kMaxPixels;
   try {
-    calstool::ConvertFile(calstool::Driver::Get(), line, {in}, out);
+    calstool::ConvertFile(calstool::Driver::Get(), options, {in}, out);
     return true;
   } catch (const calstool::ToolError &) {
     FUZZ_CHECK(!Exists(out), "a failed conversion of %s left %s", in, out);

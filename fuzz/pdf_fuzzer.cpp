@@ -14,7 +14,7 @@
 // object streams) wrote them, and pages of hostile content that
 // fuzz/make_corpus.py writes: floods of operands and of white space, fans
 // of forms, an unfiltered inline image and a real /Rotate.
-#include "commands/command_line.h"
+#include "conversions/convert_options.h"
 #include "conversions/convert_file.h"
 #include "conversions/pdf_to_cals.h"
 #include "driver/driver.h"
@@ -41,13 +41,12 @@ bool Exists(const std::string &name) {
   return ZidedorSize(name.c_str(), &size) >= 0;
 }
 
-calstool::CommandLine Line() {
-  calstool::CommandLine line;
-  line.command = calstool::CommandLine::Command::Convert;
-  line.max_pixels = kMaxPixels;
-  line.pdf_content.decoded_bytes = kContentBytes;
-  line.pdf_content.tokens = kContentTokens;
-  return line;
+calstool::ConvertOptions Line() {
+  calstool::ConvertOptions options;
+  options.max_pixels = kMaxPixels;
+  options.pdf_content.decoded_bytes = kContentBytes;
+  options.pdf_content.tokens = kContentTokens;
+  return options;
 }
 
 // A CALS page that a conversion wrote decodes again, and is removed.

@@ -3,7 +3,7 @@
 // and reads through its client procedures.
 #pragma once
 
-#include "formats/tiff_messages.h"
+#include "codec/tiff_messages.h"
 #include "raster/raster.h"
 
 #include <tiffio.h>

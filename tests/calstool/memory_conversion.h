@@ -3,7 +3,6 @@
 // take a mem: name's bytes back.
 #pragma once
 
-#include "commands/command_line.h"
 #include "conversions/convert_file.h"
 #include "driver/driver.h"
 #include "zidedor/zidedor.h"
@@ -13,9 +12,7 @@
 namespace calstool_test {
 
 inline void Convert(const std::string &in, const std::string &out) {
-  calstool::CommandLine line;
-  line.command = calstool::CommandLine::Command::Convert;
-  calstool::ConvertFile(calstool::Driver::Get(), line, {in}, out);
+  calstool::ConvertFile(calstool::Driver::Get(), calstool::ConvertOptions(), {in}, out);
 }
 
 // The bytes under a mem: name, or "" when there is none.

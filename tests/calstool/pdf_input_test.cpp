@@ -11,7 +11,7 @@
 #include "white_page.h"
 
 #include "codec/g4_encoder.h"
-#include "commands/command_line.h"
+#include "conversions/convert_options.h"
 #include "conversions/pdf_to_cals.h"
 #include "driver/driver.h"
 #include "driver/tool_error.h"
@@ -746,11 +746,7 @@ TEST_F(PdfInput, CalstoolsPdfComesBackUnchanged) {
             calstool_test::ReadCals(dir / "copy.cal").coded);
 }
 
-calstool::CommandLine ConvertLine() {
-  calstool::CommandLine line;
-  line.command = calstool::CommandLine::Command::Convert;
-  return line;
-}
+calstool::ConvertOptions ConvertLine() { return calstool::ConvertOptions(); }
 
 // Every page to its own file: a page that fails is told and the others are
 // written; an output there already is skipped with keep_existing.

@@ -27,9 +27,7 @@ void Put(const std::string &name, const std::string &bytes) {
 }
 
 void ToDocument(const std::vector<std::string> &inputs, const std::string &out) {
-  calstool::CommandLine line;
-  line.command = calstool::CommandLine::Command::Convert;
-  calstool::ConvertFile(calstool::Driver::Get(), line, inputs, out);
+  calstool::ConvertFile(calstool::Driver::Get(), calstool::ConvertOptions(), inputs, out);
 }
 
 TEST(PdfMem, PagesInMemoryBecomeAPdfInMemory) {

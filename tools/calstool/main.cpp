@@ -8,7 +8,7 @@
 #include "commands/usage.h"
 #include "commands/versions.h"
 #include "io/interrupts.h"
-#include "io/wide_text.h"
+#include "driver/wide_text.h"
 #include "raster/page_memory.h"
 
 #include <cstdio>

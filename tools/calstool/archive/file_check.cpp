@@ -3,7 +3,7 @@
 #include "cals/cals_reader.h"
 #include "cals/identification.h"
 #include "codec/g4_decoder.h"
-#include "commands/page_reading.h"
+#include "cals/page_reading.h"
 #include "driver/tool_error.h"
 #include "io/byte_input.h"
 #include "io/interrupts.h"
@@ -156,7 +156,7 @@ void AddRefusal(const ToolError &failure, const std::string &name, std::string_v
 bool CheckPage(const Driver &driver, const std::string &name, const CheckOptions &options,
                FileDigest *digest, CheckResult &result) {
   CalsReader reader(driver, name);
-  PageReading page = ReadPage(driver, reader, options.rule);
+  PageReading page = ReadPage(driver, reader, options.page);
   // A size or rotation the driver misreads makes every row suspect: the
   // findings are the reasons, and no size is told or data decoded.
   if (MisreadingFinding(page.header) != nullptr) {

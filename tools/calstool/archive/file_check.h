@@ -6,6 +6,7 @@
 #include "archive/check_result.h"
 #include "archive/file_digest.h"
 #include "cals/header_layout.h"
+#include "cals/page_reading.h"
 #include "cals/page_attributes.h"
 #include "driver/driver.h"
 
@@ -26,7 +27,7 @@ using DecodedRowSink = std::function<void(const uint32_t *)>;
 using DecodedRowsWanted = std::function<DecodedRowSink(const PageAttributes &)>;
 
 struct CheckOptions {
-  std::optional<OrientationRule> rule; // the one orientation rule, or none
+  PageReadOptions page;                // how each page's header is read
   std::optional<DigestKind> digest;    // the checksum to take, if any
   // A walk by content: a file whose first bytes are not a CALS header is
   // passed over (Verdict::NotCals) instead of found damaged.

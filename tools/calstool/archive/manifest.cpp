@@ -101,8 +101,8 @@ Manifest ReadManifest(const Driver &driver, const std::string &name) {
 }
 
 void WriteManifest(const Driver &driver, const std::string &name,
-                   const std::vector<ManifestEntry> &entries) {
-  OutputTarget target(driver, name);
+                   const std::vector<ManifestEntry> &entries, LinksAtOutputs links) {
+  OutputTarget target(driver, name, links);
   ByteOutput &bytes = target.OpenBytes();
   for (const ManifestEntry &entry : entries) {
     std::string line = entry.checksum + "  " + EncodedPath(entry.path) + "\n";

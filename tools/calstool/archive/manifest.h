@@ -5,6 +5,7 @@
 
 #include "archive/file_digest.h"
 #include "driver/driver.h"
+#include "io/output_place.h"
 
 #include <string>
 #include <vector>
@@ -25,9 +26,9 @@ struct Manifest {
 // cannot be read, or a line that is not a checksum of one kind and a path.
 Manifest ReadManifest(const Driver &driver, const std::string &name);
 
-// Writes entries to name, replacing it only once every line is written.
-// Throws ToolError.
+// Writes entries to name, replacing it only once every line is written;
+// links says what is done with a link at its place. Throws ToolError.
 void WriteManifest(const Driver &driver, const std::string &name,
-                   const std::vector<ManifestEntry> &entries);
+                   const std::vector<ManifestEntry> &entries, LinksAtOutputs links);
 
 } // namespace calstool

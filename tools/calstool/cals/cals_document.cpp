@@ -2,7 +2,7 @@
 
 #include "driver/tool_error.h"
 #include "vezavoru/vezavoru.h"
-#include "io/wide_text.h"
+#include "driver/wide_text.h"
 
 namespace calstool {
 

@@ -4,7 +4,7 @@
 // page's coded data.
 #pragma once
 
-#include "formats/tiff_messages.h"
+#include "codec/tiff_messages.h"
 
 #include <cstddef>
 #include <cstdint>

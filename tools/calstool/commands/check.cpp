@@ -16,7 +16,7 @@
 #include "driver/tool_error.h"
 #include "io/interrupts.h"
 #include "io/names.h"
-#include "io/output_file.h"
+#include "io/output_place.h"
 #include "report/report_writer.h"
 #include "text/printable.h"
 
@@ -83,14 +83,13 @@ int RunCheck(const CommandLine &line, std::FILE *out, std::FILE *err) {
   }
   std::unique_ptr<ReportWriter> report;
   if (!line.report_dir.empty()) {
-    ReplaceLinksAtOutputs();
     report = std::make_unique<ReportWriter>(
         line.shard ? ShardFolder(line.report_dir, *line.shard) : line.report_dir);
   }
   StopCooperatively();
 
   CheckOptions options;
-  options.rule = line.orientation_rule;
+  options.page.orientation_rule = line.orientation_rule;
   options.by_content = line.by_content;
   // The checksum is taken where something shows or keeps it.
   if (line.json || line.csv || report || !line.manifest.empty() || verify)
@@ -204,7 +203,9 @@ int RunCheck(const CommandLine &line, std::FILE *out, std::FILE *err) {
     report->Finish(shown, shown_thumbnails, summary);
   EndIfInterrupted();
   if (!line.manifest.empty())
-    WriteManifest(driver, line.manifest, manifest);
+    WriteManifest(driver, line.manifest, manifest,
+                  line.report_dir.empty() ? LinksAtOutputs::WrittenThrough
+                                          : LinksAtOutputs::Replaced);
   bool bad = summary.damaged > 0 || summary.unsupported > 0 ||
              (line.strict && summary.warnings > 0);
   return bad ? 1 : 0;

@@ -272,4 +272,20 @@ CommandLine ParseCommandLine(int argc, const char *const *argv) {
   return line;
 }
 
+ConvertOptions ConvertOptionsOf(const CommandLine &line) {
+  ConvertOptions options;
+  options.page.orientation_rule = line.orientation_rule;
+  options.dpi = line.dpi;
+  options.rotate = line.rotate;
+  options.max_pixels = line.max_pixels;
+  options.pdf_content = line.pdf_content;
+  options.verify = line.verify;
+  options.pdfa = line.pdfa;
+  options.fit = line.fit;
+  options.to = line.to;
+  options.keep_existing = line.keep_existing;
+  options.page_threads = line.page_threads;
+  return options;
+}
+
 } // namespace calstool

@@ -4,6 +4,7 @@
 #include "archive/file_digest.h"
 #include "archive/shard_selection.h"
 #include "cals/header_layout.h"
+#include "conversions/convert_options.h"
 #include "formats/pdf_content_budget.h"
 #include "io/names.h"
 #include "raster/pixel_limit.h"
@@ -14,12 +15,6 @@
 #include <vector>
 
 namespace calstool {
-
-// convert --fit WxH: the box a thumbnail is scaled down to fit.
-struct FitBox {
-  uint32_t width = 0;
-  uint32_t height = 0;
-};
 
 struct CommandLine {
   enum class Command { Help, Version, Info, Convert, Check, Merge };
@@ -66,5 +61,9 @@ struct CommandLine {
 
 // Throws UsageError for a command line that cannot be carried out.
 CommandLine ParseCommandLine(int argc, const char *const *argv);
+
+// What line asks of each conversion. Local outputs write through links;
+// a run into a folder of its own sets its options' links_at_outputs.
+ConvertOptions ConvertOptionsOf(const CommandLine &line);
 
 } // namespace calstool

@@ -33,7 +33,7 @@ int RunConvert(const CommandLine &line, std::FILE *out, std::FILE *err) {
     return RunConvertMany(line, out, err);
   std::vector<std::string> inputs(line.files.begin(), line.files.end() - 1);
   RefuseOutputThatIsAnInput(inputs, line.files.back());
-  ConvertFile(Driver::Get(), line, inputs, line.files.back());
+  ConvertFile(Driver::Get(), ConvertOptionsOf(line), inputs, line.files.back());
   return 0;
 }
 

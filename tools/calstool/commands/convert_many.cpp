@@ -13,7 +13,7 @@
 #include "driver/tool_error.h"
 #include "io/interrupts.h"
 #include "io/names.h"
-#include "io/output_file.h"
+#include "io/output_place.h"
 #include "io/temporary_names.h"
 #include "text/printable.h"
 
@@ -80,12 +80,12 @@ std::string LinkedFolderOnTheWay(const std::string &out_dir, const std::string &
 
 // Every page of an input paged into CALS files, beside where its one
 // output would go: DIR/a.pdf becomes DIR/a-001.cal, DIR/a-002.cal, ...
-void PagesToCals(const Driver &driver, const CommandLine &line, const std::string &in,
+void PagesToCals(const Driver &driver, const ConvertOptions &options, const std::string &in,
                  const OutputName &output, FileOutcome &result) {
   std::vector<PageOutcome> pages =
       KindOfName(in) == FileKind::Pdf
-          ? PdfPagesToCals(driver, line, in, output.name, line.keep_existing, output.pages)
-          : TiffPagesToCals(driver, line, in, output.name, line.keep_existing, output.pages);
+          ? PdfPagesToCals(driver, options, in, output.name, options.keep_existing, output.pages)
+          : TiffPagesToCals(driver, options, in, output.name, options.keep_existing, output.pages);
   bool written = false;
   for (const PageOutcome &page : pages) {
     if (!page.error.empty())
@@ -101,7 +101,8 @@ void PagesToCals(const Driver &driver, const CommandLine &line, const std::strin
 
 // One input, or with --one-per-folder one folder's files (pages, in the
 // order they take in its document), to its output.
-FileOutcome ConvertOne(const Driver &driver, const CommandLine &line, const std::string &out_dir,
+FileOutcome ConvertOne(const Driver &driver, const CommandLine &line,
+                       const ConvertOptions &options, const std::string &out_dir,
                        const InputFile &input, const std::vector<std::string> &pages,
                        const OutputPlan &plan, const OutputName &output) {
   FileOutcome result;
@@ -134,7 +135,7 @@ FileOutcome ConvertOne(const Driver &driver, const CommandLine &line, const std:
   try {
     if (output.pages) {
       MakeFolderOf(output.name);
-      PagesToCals(driver, line, input.name, output, result);
+      PagesToCals(driver, options, input.name, output, result);
       return result;
     }
     if (line.keep_existing && Exists(output.name)) {
@@ -142,7 +143,7 @@ FileOutcome ConvertOne(const Driver &driver, const CommandLine &line, const std:
       return result;
     }
     MakeFolderOf(output.name);
-    ConvertFile(driver, line, line.one_per_folder ? pages : std::vector<std::string>{input.name},
+    ConvertFile(driver, options, line.one_per_folder ? pages : std::vector<std::string>{input.name},
                 output.name);
     result.outcome = Outcome::Converted;
   } catch (const ToolError &failure) {
@@ -368,7 +369,6 @@ int RunConvertMany(const CommandLine &line, std::FILE *out, std::FILE *err) {
     throw ToolError(line.out_dir, "--out-dir must be a local folder");
   const std::string out_dir = LocalPath(line.out_dir);
   StopCooperatively();
-  ReplaceLinksAtOutputs();
 
   WalkRules rules{[&line](const std::string &name) { return Takes(line.to, name); }};
   std::vector<InputFile> found = WalkInputs(line.files, rules);
@@ -390,16 +390,17 @@ int RunConvertMany(const CommandLine &line, std::FILE *out, std::FILE *err) {
   ProgressLine progress(err, ProgressWanted(err, line.quiet), inputs.size());
   ManySummary summary;
 
-  CommandLine per_file = line;
+  ConvertOptions per_file = ConvertOptionsOf(line);
   per_file.page_threads = 1;
+  per_file.links_at_outputs = LinksAtOutputs::Replaced;
   OrderedRun run;
   run.count = inputs.size();
   run.workers = WorkerCount(line.jobs);
   run.stop = StopRequested;
   run.work = [&](std::size_t i) {
     try {
-      results[i] =
-          ConvertOne(driver, per_file, out_dir, inputs[i], units.pages[i], plans[i], outputs[i]);
+      results[i] = ConvertOne(driver, line, per_file, out_dir, inputs[i], units.pages[i], plans[i],
+                              outputs[i]);
     } catch (const ToolError &) {
       return false; // interrupted: the file is dropped, its temporary file removed
     }

@@ -3,7 +3,7 @@
 #include "cals/cals_reader.h"
 #include "cals/identification.h"
 #include "commands/json_line.h"
-#include "commands/page_reading.h"
+#include "cals/page_reading.h"
 #include "driver/tool_error.h"
 #include "text/printable.h"
 
@@ -41,7 +41,7 @@ PageInfo Inspect(const Driver &driver, const std::string &name,
                  std::optional<OrientationRule> rule) {
   CalsReader reader = OpenReader(driver, name);
   PageInfo info;
-  info.page = ReadPage(driver, reader, rule);
+  info.page = ReadPage(driver, reader, PageReadOptions{rule});
   std::vector<uint8_t> chunk(64 * 1024);
   while (std::size_t got = reader.Read(chunk.data(), chunk.size()))
     info.coded_bytes += got;

@@ -225,7 +225,7 @@ void WriteMergedReport(const std::string &dir, const std::vector<std::string> &s
     results.push_back(CheckResultOfJson(object));
     thumbnails.push_back(there ? name : std::string());
   });
-  OutputTarget target(Driver::Get(), dir + "/index.html");
+  OutputTarget target(Driver::Get(), dir + "/index.html", LinksAtOutputs::Replaced);
   WriteReportPage(target.OpenBytes(), results, thumbnails, summary);
   target.Commit();
 }
@@ -253,7 +253,6 @@ int RunMerge(const CommandLine &line, std::FILE *out, std::FILE *err) {
   PrintSummary(line.csv ? err : out, line.json, summary, shards);
   std::fflush(out);
   if (!line.report_dir.empty()) {
-    ReplaceLinksAtOutputs();
     WriteMergedReport(line.report_dir, line.files, shards, summary);
   }
   return summary.damaged > 0 || summary.unsupported > 0 ? 1 : 0;

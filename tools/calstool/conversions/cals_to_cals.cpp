@@ -12,8 +12,8 @@
 namespace calstool {
 
 void CalsToCals(const Driver &driver, CalsReader &reader, const PageAttributes &page,
-                const std::string &out) {
-  OutputTarget target(driver, out);
+                const std::string &out, LinksAtOutputs links) {
+  OutputTarget target(driver, out, links);
   CalsWriter writer(driver, target.BeginWrite(), page, out);
   CopyCoded(reader,
             [&writer](const uint8_t *bytes, std::size_t size) { writer.Write(bytes, size); });
@@ -22,7 +22,7 @@ void CalsToCals(const Driver &driver, CalsReader &reader, const PageAttributes &
 }
 
 void MirroredCalsToCals(const Driver &driver, CalsReader &reader, const PageAttributes &page,
-                        uint64_t max_pixels, const std::string &out) {
+                        uint64_t max_pixels, const std::string &out, LinksAtOutputs links) {
   CheckPixelLimit(page.width, page.height, max_pixels, reader.name());
   CodedInput input{
       [&reader](uint8_t *bytes, std::size_t size) { return reader.Read(bytes, size); }};
@@ -33,7 +33,7 @@ void MirroredCalsToCals(const Driver &driver, CalsReader &reader, const PageAttr
   PageAttributes stored = page;
   stored.rotation = page.layout.turn;
   stored.layout = Layout{false, page.layout.turn};
-  OutputTarget target(driver, out);
+  OutputTarget target(driver, out, links);
   CalsWriter writer(driver, target.BeginWrite(), stored, out);
   G4Encoder encoder(page.width, page.height,
                     [&writer](const uint8_t *bytes, std::size_t size) { writer.Write(bytes, size); },

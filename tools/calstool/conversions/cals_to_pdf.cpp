@@ -2,7 +2,7 @@
 
 #include "cals/cals_reader.h"
 #include "codec/g4_decoder.h"
-#include "commands/page_reading.h"
+#include "cals/page_reading.h"
 #include "conversions/coded_copy.h"
 #include "driver/tool_error.h"
 #include "formats/pdf_page_geometry.h"
@@ -150,25 +150,26 @@ void RefuseTooLargeForPdfa(const Sheet &sheet) {
 
 } // namespace
 
-void CalsToPdf(const Driver &driver, const CommandLine &line,
+void CalsToPdf(const Driver &driver, const ConvertOptions &options,
                const std::vector<std::string> &inputs, const std::string &out) {
-  OutputTarget target(driver, out); // refuses an output it cannot write before any work
+  // Refuses an output it cannot write before any work.
+  OutputTarget target(driver, out, options.links_at_outputs);
   std::vector<Sheet> sheets;
   PdfInfo info;
   info.producer = "calstool " CALSTOOL_VERSION;
-  info.pdfa = line.pdfa;
+  info.pdfa = options.pdfa;
   for (const std::string &name : inputs) {
     CalsReader reader(driver, name);
-    PageReading reading = ReadPageToConvert(driver, reader, line.orientation_rule);
+    PageReading reading = ReadPageToConvert(driver, reader, options.page);
     Sheet sheet{name, reading.attributes, 0, 0, {}};
     for (const HeaderRecord &record : reading.header.records)
       sheet.header_records.push_back(record.bytes);
-    if (line.dpi)
-      sheet.page.resolution = Resolution{*line.dpi, 1};
-    if (line.pdfa)
+    if (options.dpi)
+      sheet.page.resolution = Resolution{*options.dpi, 1};
+    if (options.pdfa)
       RefuseTooLargeForPdfa(sheet);
-    if (line.verify)
-      CheckPixelLimit(sheet.page.width, sheet.page.height, line.max_pixels, name);
+    if (options.verify)
+      CheckPixelLimit(sheet.page.width, sheet.page.height, options.max_pixels, name);
     // The first sheet that names its drawing names the set.
     if (info.title.empty())
       info.title = Printable(TitleOf(reading.header));
@@ -176,7 +177,7 @@ void CalsToPdf(const Driver &driver, const CommandLine &line,
   }
 
   std::future<std::vector<uint64_t>> checked;
-  if (line.verify)
+  if (options.verify)
     checked = CheckRowsAside(driver, sheets);
   // A failed check is the error to tell, whatever the counting and the
   // writing did; the output is committed only once the check has passed.

@@ -2,7 +2,7 @@
 // a CCITTFaxDecode image, at the page's true size, upright.
 #pragma once
 
-#include "commands/command_line.h"
+#include "conversions/convert_options.h"
 #include "driver/driver.h"
 
 #include <string>
@@ -10,11 +10,11 @@
 
 namespace calstool {
 
-// One PDF page per CALS input, in the order given. line gives --dpi,
-// --orientation-rule, --no-verify and --max-pixels (for the pages that
-// are decoded to be checked). Throws ToolError naming the input that
+// One PDF page per CALS input, in the order given. options give the
+// density, the orientation rule, PDF/A, the verification and the pixel
+// limit (for the pages that are decoded to be checked). Throws ToolError naming the input that
 // failed; nothing is written then.
-void CalsToPdf(const Driver &driver, const CommandLine &line, const std::vector<std::string> &inputs,
-               const std::string &out);
+void CalsToPdf(const Driver &driver, const ConvertOptions &options,
+               const std::vector<std::string> &inputs, const std::string &out);
 
 } // namespace calstool

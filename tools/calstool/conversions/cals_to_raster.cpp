@@ -13,7 +13,7 @@ namespace calstool {
 
 void CalsToRaster(const Driver &driver, CalsReader &reader, const PageAttributes &page,
                   FileKind kind, uint64_t max_pixels, unsigned png_threads,
-                  const std::string &out) {
+                  const std::string &out, LinksAtOutputs links) {
   CheckPixelLimit(page.width, page.height, max_pixels, reader.name());
   // The coded data reaches the decoder through the driver a piece at a
   // time, as it decodes: read once, never held whole.
@@ -23,7 +23,7 @@ void CalsToRaster(const Driver &driver, CalsReader &reader, const PageAttributes
   MirroredSource mirrored(decoder);
   RowSource &stored = page.layout.mirrored ? static_cast<RowSource &>(mirrored) : decoder;
   TurnedSource upright(stored, page.layout.turn);
-  OutputTarget target(driver, out);
+  OutputTarget target(driver, out, links);
   ByteOutput &output = target.OpenBytes();
   if (kind == FileKind::Png) {
     PngWriter writer(output, upright.width(), upright.height(), DotsPerInch(page.resolution), out,

@@ -40,9 +40,9 @@ void Hatch(uint8_t *row, uint32_t width, uint32_t y) {
 // writer, the scaler, and for a turned page the picture held whole.
 struct PartialThumbnail::Drawing {
   Drawing(const Driver &driver, const PageAttributes &page, ScaledSize stored,
-          const std::string &out)
+          const std::string &out, LinksAtOutputs links)
       : page(page), stored(stored), quarter(page.layout.turn == 90 || page.layout.turn == 270),
-        turned(page.layout.turn != 0), target(driver, out),
+        turned(page.layout.turn != 0), target(driver, out, links),
         writer(target.OpenBytes(), quarter ? stored.height : stored.width,
                quarter ? stored.width : stored.height, 0, out, PngRows::Grey),
         held{stored.width, stored.height, {}}, shown(stored.width),
@@ -85,9 +85,10 @@ struct PartialThumbnail::Drawing {
 
 PartialThumbnail::PartialThumbnail(const Driver &driver, const PageAttributes &page,
                                    const FitBox &box, uint64_t max_pixels,
-                                   const std::string &out, const std::string &subject) {
+                                   const std::string &out, const std::string &subject,
+                   LinksAtOutputs links) {
   CheckPixelLimit(page.width, page.height, max_pixels, subject);
-  drawing_ = std::make_unique<Drawing>(driver, page, StoredThumbnailSize(page, box), out);
+  drawing_ = std::make_unique<Drawing>(driver, page, StoredThumbnailSize(page, box), out, links);
 }
 
 PartialThumbnail::~PartialThumbnail() = default;
@@ -140,8 +141,8 @@ namespace {
 // Returns the rows decoded.
 uint32_t WriteThumbnail(const Driver &driver, CalsReader &reader, const PageAttributes &page,
                         const FitBox &box, uint64_t max_pixels, bool partial,
-                        const std::string &out) {
-  PartialThumbnail thumbnail(driver, page, box, max_pixels, out, reader.name());
+                        const std::string &out, LinksAtOutputs links) {
+  PartialThumbnail thumbnail(driver, page, box, max_pixels, out, reader.name(), links);
   try {
     CodedInput input{
         [&reader](uint8_t *bytes, std::size_t count) { return reader.Read(bytes, count); }};
@@ -164,18 +165,19 @@ uint32_t WriteThumbnail(const Driver &driver, CalsReader &reader, const PageAttr
 // a 1-bit PNG turned in bounded memory, where the scaler's path would hold a
 // turned page whole at a byte a pixel.
 void CalsToThumbnail(const Driver &driver, CalsReader &reader, const PageAttributes &page,
-                     const FitBox &box, uint64_t max_pixels, const std::string &out) {
+                     const FitBox &box, uint64_t max_pixels, const std::string &out,
+                     LinksAtOutputs links) {
   ScaledSize stored = StoredThumbnailSize(page, box);
   if (stored.width == page.width && stored.height == page.height)
-    CalsToRaster(driver, reader, page, FileKind::Png, max_pixels, 1, out);
+    CalsToRaster(driver, reader, page, FileKind::Png, max_pixels, 1, out, links);
   else
-    WriteThumbnail(driver, reader, page, box, max_pixels, false, out);
+    WriteThumbnail(driver, reader, page, box, max_pixels, false, out, links);
 }
 
 uint32_t CalsToPartialThumbnail(const Driver &driver, CalsReader &reader,
                                 const PageAttributes &page, const FitBox &box,
-                                uint64_t max_pixels, const std::string &out) {
-  return WriteThumbnail(driver, reader, page, box, max_pixels, true, out);
+                                uint64_t max_pixels, const std::string &out, LinksAtOutputs links) {
+  return WriteThumbnail(driver, reader, page, box, max_pixels, true, out, links);
 }
 
 } // namespace calstool

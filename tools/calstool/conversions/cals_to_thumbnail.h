@@ -3,7 +3,7 @@
 #pragma once
 
 #include "cals/cals_reader.h"
-#include "commands/command_line.h"
+#include "conversions/convert_options.h"
 #include "driver/driver.h"
 
 #include <cstdint>
@@ -18,7 +18,8 @@ namespace calstool {
 // page of more than max_pixels is refused before it is decoded. Throws
 // ToolError.
 void CalsToThumbnail(const Driver &driver, CalsReader &reader, const PageAttributes &page,
-                     const FitBox &box, uint64_t max_pixels, const std::string &out);
+                     const FitBox &box, uint64_t max_pixels, const std::string &out,
+                     LinksAtOutputs links);
 
 // The same for a page whose coded data may break: the rows before the
 // break are drawn and the rest of the page is hatched in grey. Returns the
@@ -27,7 +28,7 @@ void CalsToThumbnail(const Driver &driver, CalsReader &reader, const PageAttribu
 // output fails or the page is over max_pixels.
 uint32_t CalsToPartialThumbnail(const Driver &driver, CalsReader &reader,
                                 const PageAttributes &page, const FitBox &box,
-                                uint64_t max_pixels, const std::string &out);
+                                uint64_t max_pixels, const std::string &out, LinksAtOutputs links);
 
 // A partial thumbnail drawn from rows that another pass decodes (the
 // check's, so that a page is decoded once): the rows given, top first, and
@@ -39,7 +40,8 @@ public:
   // about subject for a page over max_pixels, or when out cannot be
   // written.
   PartialThumbnail(const Driver &driver, const PageAttributes &page, const FitBox &box,
-                   uint64_t max_pixels, const std::string &out, const std::string &subject);
+                   uint64_t max_pixels, const std::string &out, const std::string &subject,
+                   LinksAtOutputs links);
   ~PartialThumbnail();
   PartialThumbnail(const PartialThumbnail &) = delete;
   PartialThumbnail &operator=(const PartialThumbnail &) = delete;

@@ -2,7 +2,7 @@
 
 #include "codec/g4_decoder.h"
 #include "codec/g4_encoder.h"
-#include "commands/page_reading.h"
+#include "cals/page_reading.h"
 #include "conversions/coded_copy.h"
 #include "formats/coded_tiff_writer.h"
 #include "formats/tiff_header_records.h"
@@ -40,22 +40,23 @@ void WriteMirroredPage(CalsReader &reader, const PageAttributes &page, uint64_t 
 
 } // namespace
 
-void CalsToTiff(const Driver &driver, const CommandLine &line,
+void CalsToTiff(const Driver &driver, const ConvertOptions &options,
                 const std::vector<std::string> &inputs, const std::string &out) {
-  OutputTarget target(driver, out); // refuses an output it cannot write before any work
+  // Refuses an output it cannot write before any work.
+  OutputTarget target(driver, out, options.links_at_outputs);
   CodedTiffWriter writer(target.OpenBytes(), static_cast<int>(inputs.size()), out);
   for (const std::string &in : inputs) {
     CalsReader reader(driver, in);
-    PageReading reading = ReadPageToConvert(driver, reader, line.orientation_rule);
+    PageReading reading = ReadPageToConvert(driver, reader, options.page);
     PageAttributes page = reading.attributes;
-    if (line.dpi)
-      page.resolution = Resolution{*line.dpi, 1};
+    if (options.dpi)
+      page.resolution = Resolution{*options.dpi, 1};
     std::vector<std::string> records;
     for (const HeaderRecord &record : reading.header.records)
       records.push_back(record.bytes);
     std::string description = TiffDescriptionOfRecords(records);
     if (page.layout.mirrored) {
-      WriteMirroredPage(reader, page, line.max_pixels, description, writer, out);
+      WriteMirroredPage(reader, page, options.max_pixels, description, writer, out);
     } else {
       writer.BeginPage(page, description);
       CopyCoded(reader,

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "cals/cals_reader.h"
-#include "commands/command_line.h"
+#include "conversions/convert_options.h"
 #include "conversions/page_outputs.h"
 #include "driver/driver.h"
 #include "io/names.h"
@@ -19,36 +19,36 @@ namespace calstool {
 // given, each page one strip holding the coded bytes unchanged, with the
 // header records in its ImageDescription (formats/tiff_header_records.h).
 // A mirrored page is coded again, mirrored back, as MirroredCalsToCals
-// does. line gives --dpi, --orientation-rule and --max-pixels (for the
-// pages that are decoded). Throws ToolError naming the input that failed;
+// does. options give the density, the orientation rule and the pixel
+// limit (for the pages that are decoded). Throws ToolError naming the input that failed;
 // nothing is written then.
-void CalsToTiff(const Driver &driver, const CommandLine &line,
+void CalsToTiff(const Driver &driver, const ConvertOptions &options,
                 const std::vector<std::string> &inputs, const std::string &out);
 // CALS decoded and shown upright (as page.layout says) as a PNG or PBM
 // (kind); a page of more than max_pixels is refused before decoding. A
 // PNG's data is deflated on up to png_threads threads.
 void CalsToRaster(const Driver &driver, CalsReader &reader, const PageAttributes &page,
                   FileKind kind, uint64_t max_pixels, unsigned png_threads,
-                  const std::string &out);
+                  const std::string &out, LinksAtOutputs links);
 // CALS copied through a second document: the coded data unchanged.
 void CalsToCals(const Driver &driver, CalsReader &reader, const PageAttributes &page,
-                const std::string &out);
+                const std::string &out, LinksAtOutputs links);
 // A mirrored CALS page copied to CALS. The driver writes a turn only
 // ("ppp,270"), so the coded bytes cannot stay: the page is decoded, each row
 // mirrored back and coded again, and stored with the page's turn, row by
 // row. A page of more than max_pixels is refused before decoding.
 void MirroredCalsToCals(const Driver &driver, CalsReader &reader, const PageAttributes &page,
-                        uint64_t max_pixels, const std::string &out);
+                        uint64_t max_pixels, const std::string &out, LinksAtOutputs links);
 // A PNG, PBM or TIFF (in_kind) thresholded, coded in Group 4 and written as
-// CALS, turned as the command line says. A TIFF of several pages is
+// CALS, turned as options say. A TIFF of several pages is
 // refused: TiffPagesToCals writes those.
-void RasterToCals(const Driver &driver, const CommandLine &line, const std::string &in,
+void RasterToCals(const Driver &driver, const ConvertOptions &options, const std::string &in,
                   FileKind in_kind, const std::string &out);
 // Every page of a TIFF to its own CALS file, each as RasterToCals writes
 // one (conversions/page_outputs.h says how they are named and what a
 // page's failure does). Throws ToolError about in when the file as a whole
 // cannot be read, or its page count is not the one planned.
-std::vector<PageOutcome> TiffPagesToCals(const Driver &driver, const CommandLine &line,
+std::vector<PageOutcome> TiffPagesToCals(const Driver &driver, const ConvertOptions &options,
                                          const std::string &in, const std::string &out_stem,
                                          bool keep_existing, std::optional<int> planned);
 // The pages of a TIFF, for a run that plans its outputs' names. Throws

@@ -3,7 +3,7 @@
 #include "archive/ordered_run.h"
 #include "cals/cals_reader.h"
 #include "cals/identification.h"
-#include "commands/page_reading.h"
+#include "cals/page_reading.h"
 #include "conversions/cals_to_pdf.h"
 #include "conversions/cals_to_thumbnail.h"
 #include "conversions/conversions.h"
@@ -15,26 +15,30 @@ namespace calstool {
 
 namespace {
 
-void FromCals(const Driver &driver, const CommandLine &line, const std::string &in,
+void FromCals(const Driver &driver, const ConvertOptions &options, const std::string &in,
               FileKind out_kind, const std::string &out) {
   CalsReader reader(driver, in);
-  PageAttributes page = ReadPageToConvert(driver, reader, line.orientation_rule).attributes;
-  if (line.dpi)
-    page.resolution = Resolution{*line.dpi, 1};
+  PageAttributes page = ReadPageToConvert(driver, reader, options.page).attributes;
+  if (options.dpi)
+    page.resolution = Resolution{*options.dpi, 1};
   switch (out_kind) {
   case FileKind::Png:
-    if (line.fit)
-      CalsToThumbnail(driver, reader, page, *line.fit, line.max_pixels, out);
+    if (options.fit)
+      CalsToThumbnail(driver, reader, page, *options.fit, options.max_pixels, out,
+                      options.links_at_outputs);
     else
-      CalsToRaster(driver, reader, page, out_kind, line.max_pixels, WorkerCount(line.page_threads),
-                   out);
+      CalsToRaster(driver, reader, page, out_kind, options.max_pixels,
+                   WorkerCount(options.page_threads), out, options.links_at_outputs);
     break;
-  case FileKind::Pbm: CalsToRaster(driver, reader, page, out_kind, line.max_pixels, 1, out); break;
+  case FileKind::Pbm:
+    CalsToRaster(driver, reader, page, out_kind, options.max_pixels, 1, out,
+                 options.links_at_outputs);
+    break;
   case FileKind::Cals:
     if (page.layout.mirrored)
-      MirroredCalsToCals(driver, reader, page, line.max_pixels, out);
+      MirroredCalsToCals(driver, reader, page, options.max_pixels, out, options.links_at_outputs);
     else
-      CalsToCals(driver, reader, page, out);
+      CalsToCals(driver, reader, page, out, options.links_at_outputs);
     break;
   case FileKind::Tiff:
   case FileKind::Pdf:
@@ -55,7 +59,7 @@ FileKind KindOrRefuse(const std::string &name) {
 
 } // namespace
 
-void ConvertFile(const Driver &driver, const CommandLine &line,
+void ConvertFile(const Driver &driver, const ConvertOptions &options,
                  const std::vector<std::string> &inputs, const std::string &out) {
   FileKind out_kind = KindOrRefuse(out);
   std::vector<FileKind> in_kinds;
@@ -71,15 +75,15 @@ void ConvertFile(const Driver &driver, const CommandLine &line,
   if (in_kind != FileKind::Cals && out_kind != FileKind::Cals)
     throw UsageError(std::string("cannot convert ") + KindLabel(in_kind) + " to " +
                      KindLabel(out_kind) + ": one of IN and OUT must be a CALS file");
-  if (line.rotate && in_kind == FileKind::Cals)
+  if (options.rotate && in_kind == FileKind::Cals)
     throw UsageError("--rotate applies only when writing CALS from PNG, PBM, TIFF or PDF");
-  if (line.orientation_rule && in_kind != FileKind::Cals)
+  if (options.page.orientation_rule && in_kind != FileKind::Cals)
     throw UsageError("--orientation-rule applies only when reading CALS");
-  if (line.fit && (in_kind != FileKind::Cals || out_kind != FileKind::Png))
+  if (options.fit && (in_kind != FileKind::Cals || out_kind != FileKind::Png))
     throw UsageError("--fit applies only when converting CALS to PNG");
-  if (!line.verify && out_kind != FileKind::Pdf)
+  if (!options.verify && out_kind != FileKind::Pdf)
     throw UsageError("--no-verify applies only when writing PDF");
-  if (line.pdfa && out_kind != FileKind::Pdf)
+  if (options.pdfa && out_kind != FileKind::Pdf)
     throw UsageError("--pdfa applies only when writing PDF");
 
   if (out_kind == FileKind::Pdf || (out_kind == FileKind::Tiff && inputs.size() > 1)) {
@@ -90,15 +94,15 @@ void ConvertFile(const Driver &driver, const CommandLine &line,
                          " of several pages must be a CALS file");
   }
   if (out_kind == FileKind::Pdf) {
-    CalsToPdf(driver, line, inputs, out);
+    CalsToPdf(driver, options, inputs, out);
   } else if (out_kind == FileKind::Tiff && in_kind == FileKind::Cals) {
-    CalsToTiff(driver, line, inputs, out);
+    CalsToTiff(driver, options, inputs, out);
   } else if (in_kind == FileKind::Pdf) {
-    PdfToCals(driver, line, inputs.front(), out);
+    PdfToCals(driver, options, inputs.front(), out);
   } else if (in_kind == FileKind::Cals) {
-    FromCals(driver, line, inputs.front(), out_kind, out);
+    FromCals(driver, options, inputs.front(), out_kind, out);
   } else {
-    RasterToCals(driver, line, inputs.front(), in_kind, out);
+    RasterToCals(driver, options, inputs.front(), in_kind, out);
   }
 }
 

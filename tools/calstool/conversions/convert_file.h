@@ -2,7 +2,7 @@
 // endings. Both single converts and the many-file runs go through it.
 #pragma once
 
-#include "commands/command_line.h"
+#include "conversions/convert_options.h"
 #include "driver/driver.h"
 
 #include <string>
@@ -14,7 +14,7 @@ namespace calstool {
 // converted, ToolError for a file that fails; returns when out is
 // complete. Several inputs are taken for a PDF or TIFF output only, each
 // a CALS file that becomes a page of it.
-void ConvertFile(const Driver &driver, const CommandLine &line,
+void ConvertFile(const Driver &driver, const ConvertOptions &options,
                  const std::vector<std::string> &inputs, const std::string &out);
 
 } // namespace calstool

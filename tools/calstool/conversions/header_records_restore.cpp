@@ -2,9 +2,9 @@
 
 #include "cals/cals_reader.h"
 #include "cals/header_reader.h"
-#include "commands/page_reading.h"
+#include "cals/page_reading.h"
 #include "driver/tool_error.h"
-#include "io/wide_text.h"
+#include "driver/wide_text.h"
 
 #include <string_view>
 
@@ -34,7 +34,7 @@ struct PageAsRead {
 
 PageAsRead ReadBack(const Driver &driver, const std::string &name) {
   CalsReader reader(driver, name);
-  return PageAsRead{ReadPage(driver, reader, std::nullopt).attributes};
+  return PageAsRead{ReadPage(driver, reader, PageReadOptions{}).attributes};
 }
 
 // Writes header over the first bytes of name, through the driver's

@@ -25,9 +25,9 @@ constexpr int32_t kDefaultDpi = 300;
 
 // The density of a CALS header: --dpi, else the image's own from its size
 // on the page (the mean of its two sides'), else the default.
-int32_t DensityOf(const PdfPageImage &placed, const CommandLine &line) {
-  if (line.dpi)
-    return *line.dpi;
+int32_t DensityOf(const PdfPageImage &placed, const ConvertOptions &options) {
+  if (options.dpi)
+    return *options.dpi;
   double mean = (placed.row_dpi + placed.column_dpi) / 2;
   if (!std::isfinite(mean) || mean < 0.5 || mean >= 9999.5)
     return kDefaultDpi;
@@ -65,11 +65,11 @@ void EncodeRows(PdfImageRows &image, bool mirrored, int turn, G4Encoder &encoder
 // rows stored with that turn show the same, and --rotate asks for them
 // turned further so that the header's rotation is the one given. records,
 // when there are any, are the header records the page had as a CALS file.
-void WritePage(const Driver &driver, const CommandLine &line, PdfDocument &document, int number,
-               const std::vector<std::string> &records, const std::string &out) {
-  PdfPageImage placed = FindPageImage(document.page(number), line.pdf_content, document.name());
-  PdfImageRows image(placed.image, line.max_pixels, document.name());
-  int rotation = line.rotate.value_or(placed.layout.turn);
+void WritePage(const Driver &driver, const ConvertOptions &options, PdfDocument &document,
+               int number, const std::vector<std::string> &records, const std::string &out) {
+  PdfPageImage placed = FindPageImage(document.page(number), options.pdf_content, document.name());
+  PdfImageRows image(placed.image, options.max_pixels, document.name());
+  int rotation = options.rotate.value_or(placed.layout.turn);
   int turn = (placed.layout.turn - rotation + 360) % 360;
   bool quarter = turn == 90 || turn == 270;
 
@@ -78,9 +78,9 @@ void WritePage(const Driver &driver, const CommandLine &line, PdfDocument &docum
   page.height = quarter ? image.width() : image.height();
   page.rotation = rotation;
   page.layout = Layout{false, rotation};
-  page.resolution = Resolution{DensityOf(placed, line), 1};
+  page.resolution = Resolution{DensityOf(placed, options), 1};
 
-  OutputTarget target(driver, out);
+  OutputTarget target(driver, out, options.links_at_outputs);
   const std::string &written = target.BeginWrite();
   CalsWriter writer(driver, written, page, out);
   if (image.coded_as_cals() && !placed.layout.mirrored && turn == 0) {
@@ -109,7 +109,7 @@ const std::vector<std::string> &RecordsOfPage(const std::vector<std::vector<std:
 
 // WritePage, a failure about the PDF naming the page; libqpdf's own
 // exceptions (from objects it reads only now) become such failures too.
-void WriteNamedPage(const Driver &driver, const CommandLine &line, PdfDocument &document,
+void WriteNamedPage(const Driver &driver, const ConvertOptions &options, PdfDocument &document,
                     int number, const std::vector<std::string> &records, const std::string &out) {
   auto named = [number](const ToolError &failure) {
     return ToolError(failure.subject(), "page " + std::to_string(number) + ": " + failure.problem(),
@@ -117,7 +117,7 @@ void WriteNamedPage(const Driver &driver, const CommandLine &line, PdfDocument &
   };
   try {
     try {
-      WritePage(driver, line, document, number, records, out);
+      WritePage(driver, options, document, number, records, out);
     } catch (const ToolError &) {
       throw;
     } catch (...) {
@@ -132,16 +132,16 @@ void WriteNamedPage(const Driver &driver, const CommandLine &line, PdfDocument &
 
 } // namespace
 
-void PdfToCals(const Driver &driver, const CommandLine &line, const std::string &in,
+void PdfToCals(const Driver &driver, const ConvertOptions &options, const std::string &in,
                const std::string &out) {
   PdfDocument document(driver, in);
   if (document.page_count() != 1)
     throw ToolError(in, ManyPagesProblem("PDF", document.page_count()));
-  WriteNamedPage(driver, line, document, 1,
+  WriteNamedPage(driver, options, document, 1,
                  RecordsOfPage(RecordsOfPages(document.pdf(), 1), 1), out);
 }
 
-std::vector<PageOutcome> PdfPagesToCals(const Driver &driver, const CommandLine &line,
+std::vector<PageOutcome> PdfPagesToCals(const Driver &driver, const ConvertOptions &options,
                                         const std::string &in, const std::string &out_stem,
                                         bool keep_existing, std::optional<int> planned) {
   PdfDocument document(driver, in);
@@ -149,7 +149,7 @@ std::vector<PageOutcome> PdfPagesToCals(const Driver &driver, const CommandLine 
       RecordsOfPages(document.pdf(), document.page_count());
   return EachPageToCals(driver, in, document.page_count(), out_stem, keep_existing, planned,
                         [&](int number, const std::string &output) {
-                          WriteNamedPage(driver, line, document, number,
+                          WriteNamedPage(driver, options, document, number,
                                          RecordsOfPage(records, number), output);
                         });
 }

@@ -57,15 +57,15 @@ RasterInput OpenRaster(ByteInput &input, FileKind kind, uint64_t max_pixels) {
 
 // The page the raster holds now, as a CALS file out, with the header
 // records a TIFF page brought from CALS keeps.
-void WriteRaster(const Driver &driver, const CommandLine &line, RasterInput &raster,
+void WriteRaster(const Driver &driver, const ConvertOptions &options, RasterInput &raster,
                  const std::string &out) {
   // Upright is the input turned counter-clockwise by its own rotation; the
   // CALS raster is upright turned clockwise by the header's rotation.
-  int rotation = line.rotate.value_or(raster.rotation);
+  int rotation = options.rotate.value_or(raster.rotation);
   int turn = (raster.rotation - rotation + 360) % 360;
   TurnedSource stored(*raster.source, turn);
 
-  int32_t dpi = line.dpi.value_or(raster.dots_per_inch);
+  int32_t dpi = options.dpi.value_or(raster.dots_per_inch);
   if (dpi < 1 || dpi > 9999)
     dpi = kDefaultDpi;
   PageAttributes page;
@@ -74,7 +74,7 @@ void WriteRaster(const Driver &driver, const CommandLine &line, RasterInput &ras
   page.rotation = rotation;
   page.resolution = Resolution{dpi, 1};
 
-  OutputTarget target(driver, out);
+  OutputTarget target(driver, out, options.links_at_outputs);
   const std::string &written = target.BeginWrite();
   CalsWriter writer(driver, written, page, out);
   ByteSink sink = [&writer](const uint8_t *bytes, std::size_t size) { writer.Write(bytes, size); };
@@ -102,24 +102,24 @@ std::string UnreachablePages(int number, int count) {
 
 } // namespace
 
-void RasterToCals(const Driver &driver, const CommandLine &line, const std::string &in,
+void RasterToCals(const Driver &driver, const ConvertOptions &options, const std::string &in,
                   FileKind in_kind, const std::string &out) {
   ByteInput input(driver, in);
-  RasterInput raster = OpenRaster(input, in_kind, line.max_pixels);
+  RasterInput raster = OpenRaster(input, in_kind, options.max_pixels);
   if (raster.tiff != nullptr) {
     int pages = raster.tiff->page_count();
     if (pages > 1)
       throw ToolError(in, ManyPagesProblem("TIFF", pages));
   }
-  WriteRaster(driver, line, raster, out);
+  WriteRaster(driver, options, raster, out);
 }
 
-std::vector<PageOutcome> TiffPagesToCals(const Driver &driver, const CommandLine &line,
+std::vector<PageOutcome> TiffPagesToCals(const Driver &driver, const ConvertOptions &options,
                                          const std::string &in, const std::string &out_stem,
                                          bool keep_existing, std::optional<int> planned) {
   ByteInput input(driver, in);
   RasterInput raster;
-  auto tiff = std::make_unique<TiffReader>(input, line.max_pixels, TiffReader::PageByPage{});
+  auto tiff = std::make_unique<TiffReader>(input, options.max_pixels, TiffReader::PageByPage{});
   raster.tiff = tiff.get();
   raster.source = std::move(tiff);
   int pages = raster.tiff->page_count();
@@ -128,7 +128,7 @@ std::vector<PageOutcome> TiffPagesToCals(const Driver &driver, const CommandLine
                           if (!raster.tiff->SelectPage(number))
                             throw PagesCutShort(in, UnreachablePages(number, pages));
                           TakeTiffPage(raster);
-                          WriteRaster(driver, line, raster, output);
+                          WriteRaster(driver, options, raster, output);
                         });
 }
 

@@ -1,7 +1,7 @@
 #include "driver/driver.h"
 
 #include "driver/tool_error.h"
-#include "io/wide_text.h"
+#include "driver/wide_text.h"
 #include "win32.h"
 
 namespace calstool {

@@ -7,7 +7,7 @@
 
 #include "io/byte_output.h"
 #include "cals/page_attributes.h"
-#include "formats/tiff_messages.h"
+#include "codec/tiff_messages.h"
 
 #include <cstdint>
 #include <exception>

@@ -6,7 +6,7 @@
 #include "io/byte_input.h"
 #include "raster/layout.h"
 #include "raster/raster.h"
-#include "formats/tiff_messages.h"
+#include "codec/tiff_messages.h"
 
 #include <cstdint>
 #include <exception>

@@ -4,7 +4,7 @@
 #include "ruzivoz/errors.h"
 #include "driver/tool_error.h"
 #include "io/driver_name.h"
-#include "io/wide_text.h"
+#include "driver/wide_text.h"
 
 #include <algorithm>
 #include <cstring>

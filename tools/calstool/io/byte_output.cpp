@@ -3,7 +3,7 @@
 #include "ruzivoz/errors.h"
 #include "driver/tool_error.h"
 #include "io/interrupts.h"
-#include "io/wide_text.h"
+#include "driver/wide_text.h"
 
 #include <algorithm>
 #include <cstring>

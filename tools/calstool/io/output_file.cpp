@@ -2,28 +2,16 @@
 
 #include "driver/tool_error.h"
 #include "io/names.h"
-#include "io/wide_text.h"
-
-#include <atomic>
+#include "driver/wide_text.h"
 
 namespace calstool {
 
-namespace {
-
-std::atomic<bool> links_replaced{false};
-
-} // namespace
-
-void ReplaceLinksAtOutputs() { links_replaced.store(true); }
-
-OutputTarget::OutputTarget(const Driver &driver, std::string name)
+OutputTarget::OutputTarget(const Driver &driver, std::string name, LinksAtOutputs links)
     : driver_(driver), name_(std::move(name)) {
   if (IsUrl(name_))
     throw ToolError(name_, "cannot write to a URL: give a local file as the output");
   if (IsLocalName(name_))
-    place_ = std::make_unique<OutputPlace>(LocalPath(name_), name_,
-                                           links_replaced.load() ? LinksAtOutputs::Replaced
-                                                                 : LinksAtOutputs::WrittenThrough);
+    place_ = std::make_unique<OutputPlace>(LocalPath(name_), name_, links);
 }
 
 OutputTarget::~OutputTarget() {

@@ -17,17 +17,14 @@
 
 namespace calstool {
 
-// From this call on, every local output replaces a link at its place
-// rather than write through it (io/output_place.h). A run into a folder of
-// its own (convert --out-dir, check --report) calls it once, before it
-// writes anything: the links it finds there are not the user's choice of
-// where a page goes, as a single convert's output is.
-void ReplaceLinksAtOutputs();
-
 class OutputTarget {
 public:
-  // Throws ToolError for a name that cannot be written.
-  OutputTarget(const Driver &driver, std::string name);
+  // Throws ToolError for a name that cannot be written. links says what a
+  // local output does with a link at its place (io/output_place.h): a run
+  // into a folder of its own (convert --out-dir, check --report) replaces
+  // it, as the links it finds there are not the user's choice of where a
+  // page goes, as a single convert's output is.
+  OutputTarget(const Driver &driver, std::string name, LinksAtOutputs links);
   ~OutputTarget();
   OutputTarget(const OutputTarget &) = delete;
   OutputTarget &operator=(const OutputTarget &) = delete;

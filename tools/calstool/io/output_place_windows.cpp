@@ -3,7 +3,7 @@
 #include "driver/tool_error.h"
 #include "io/interrupts.h"
 #include "io/temporary_names.h"
-#include "io/wide_text.h"
+#include "driver/wide_text.h"
 #include "win32.h"
 
 #include <random>

@@ -1,7 +1,7 @@
 #include "raster/scratch_file.h"
 
 #include "driver/tool_error.h"
-#include "io/wide_text.h"
+#include "driver/wide_text.h"
 
 #include <algorithm>
 #include <random>

@@ -64,7 +64,8 @@ void ReportThumbnail::Start(const PageAttributes &page) {
   try {
     drawing_ = std::make_unique<PartialThumbnail>(
         driver_, page, FitBox{kReportThumbnailSide, kReportThumbnailSide}, kDefaultMaxPixels,
-        report_.ThumbnailPath(index_), report_.ThumbnailPath(index_));
+        report_.ThumbnailPath(index_), report_.ThumbnailPath(index_),
+        LinksAtOutputs::Replaced);
   } catch (const std::exception &) {
     drawing_.reset();
   }
@@ -97,7 +98,7 @@ std::string ReportThumbnail::Finish() {
 void ReportWriter::Finish(const std::vector<CheckResult> &results,
                           const std::vector<std::string> &thumbnails,
                           const CheckSummary &summary) {
-  OutputTarget target(Driver::Get(), dir_ + "/index.html");
+  OutputTarget target(Driver::Get(), dir_ + "/index.html", LinksAtOutputs::Replaced);
   WriteReportPage(target.OpenBytes(), results, thumbnails, summary);
   target.Commit();
 }

@@ -1,4 +1,4 @@
-#include "io/wide_text.h"
+#include "driver/wide_text.h"
 
 #include "driver/tool_error.h"
 

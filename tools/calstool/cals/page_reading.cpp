@@ -1,4 +1,4 @@
-#include "commands/page_reading.h"
+#include "cals/page_reading.h"
 
 #include "driver/tool_error.h"
 
@@ -7,11 +7,12 @@
 namespace calstool {
 
 PageReading ReadPage(const Driver &driver, const CalsReader &reader,
-                     std::optional<OrientationRule> rule) {
+                     const PageReadOptions &options) {
   PageReading page;
   page.attributes = reader.attributes();
   page.header = ReadCalsHeader(driver, reader.name());
-  page.layout = LayoutOfHeader(page.header, page.attributes.rotation, rule, page.header.findings);
+  page.layout = LayoutOfHeader(page.header, page.attributes.rotation,
+                                options.orientation_rule, page.header.findings);
   // In record order, the findings about the header as a whole last.
   std::stable_sort(page.header.findings.begin(), page.header.findings.end(),
                    [](const HeaderFinding &a, const HeaderFinding &b) {
@@ -23,8 +24,8 @@ PageReading ReadPage(const Driver &driver, const CalsReader &reader,
 }
 
 PageReading ReadPageToConvert(const Driver &driver, const CalsReader &reader,
-                              std::optional<OrientationRule> rule) {
-  PageReading page = ReadPage(driver, reader, rule);
+                              const PageReadOptions &options) {
+  PageReading page = ReadPage(driver, reader, options);
   if (const HeaderFinding *finding = MisreadingFinding(page.header))
     throw ToolError(reader.name(), FindingReason(*finding));
   return page;

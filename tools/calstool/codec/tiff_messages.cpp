@@ -1,4 +1,4 @@
-#include "formats/tiff_messages.h"
+#include "codec/tiff_messages.h"
 
 #include <cstdarg>
 #include <cstdio>
