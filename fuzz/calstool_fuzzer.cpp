@@ -51,7 +51,9 @@ bool Exists(const char *name) {
 }
 
 // True when the conversion succeeded; false when it failed as a user is
-// told: with a ToolError and no output left.
+// told: with a ToolError, or a UsageError where the input's content is of
+// another kind than its name says (a CALS file named .png takes no
+// --rotate), and no output left.
 bool Convert(const char *in, const char *out, std::optional<int> rotate) {
   calstool::ConvertOptions options;
   options.rotate = rotate;
@@ -61,6 +63,9 @@ bool Convert(const char *in, const char *out, std::optional<int> rotate) {
     return true;
   } catch (const calstool::ToolError &) {
     FUZZ_CHECK(!Exists(out), "a failed conversion of %s left %s", in, out);
+    return false;
+  } catch (const calstool::UsageError &) {
+    FUZZ_CHECK(!Exists(out), "a refused conversion of %s left %s", in, out);
     return false;
   }
 }
