@@ -25,6 +25,14 @@ trap 'rm -rf "$dir"' EXIT
 mkdir "$dir/work" "$dir/tmp"
 [ ${#emulator[@]} -eq 0 ] || chmod a+rwx "$dir/work" "$dir/tmp"
 cd "$dir/work"
+# Under the emulator GNU time measures its process, which holds the
+# emulator too: the bound grows by that process's peak when calstool only
+# starts and ends, as memory_bound.sh's bounds do.
+if [ -n "$limit_kib" ] && [ ${#emulator[@]} -gt 0 ]; then
+  /usr/bin/time -o peak.txt -f %M "${emulator[@]}" "$calstool" --version >/dev/null
+  limit_kib=$((limit_kib + $(tail -n 1 peak.txt)))
+  rm -f peak.txt
+fi
 . "$here/scratch_folder.sh"
 scratch_folder_setup "$dir/tmp"
 

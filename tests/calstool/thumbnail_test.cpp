@@ -128,10 +128,11 @@ TEST_F(Thumbnail, TheReportsThumbnailsAreTheAreaMeanOfTheUprightPage) {
     const Case &c = cases[i];
     char thumbnail[64];
     std::snprintf(thumbnail, sizeof thumbnail, "report/thumbnails/%05zu.png", i);
-    std::filesystem::copy_file(dir / thumbnail, dir / "thumb.png",
-                               std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::copy_file(dir / ("upright" + std::to_string(i) + ".pbm"), dir / "upright.pbm",
-                               std::filesystem::copy_options::overwrite_existing);
+    // Removed first: mingw's copy_file does not overwrite.
+    std::filesystem::remove(dir / "thumb.png");
+    std::filesystem::remove(dir / "upright.pbm");
+    std::filesystem::copy_file(dir / thumbnail, dir / "thumb.png");
+    std::filesystem::copy_file(dir / ("upright" + std::to_string(i) + ".pbm"), dir / "upright.pbm");
     std::istringstream compared(CompareWithAreaMean());
     std::string size;
     int bit_depth = 0, colour_type = -1;
