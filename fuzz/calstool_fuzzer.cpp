@@ -23,6 +23,7 @@
 #include "conversions/convert_file.h"
 #include "decode_outcome.h"
 #include "driver/driver.h"
+#include "cals/identification.h"
 #include "driver/tool_error.h"
 #include "fuzz_check.h"
 #include "zidedor/zidedor.h"
@@ -141,9 +142,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (Convert(in, out, std::nullopt))
       ZidedorRemove(out);
   } else if (Convert(in, kWritten, kTurns[(choice >> 2) % 5])) {
+    // A CALS input, by its name or by its content, is copied with its coded
+    // data as it is, damage included; any other is coded afresh.
+    bool copied = choice % 4 == 2 || calstool::HoldsCalsHeader(calstool::Driver::Get(), in);
     bool decoded = Convert(kWritten, kReadBack, std::nullopt);
-    FUZZ_CHECK(decoded || choice % 4 == 2, "the CALS page written from %s does not decode", in);
-    if (choice % 4 == 1)
+    FUZZ_CHECK(decoded || copied, "the CALS page written from %s does not decode", in);
+    if (choice % 4 == 1 && !copied)
       CheckRawPbmCameBack(std::string(reinterpret_cast<const char *>(data) + 1, size - 1),
                           FromMemory(kReadBack));
     ZidedorRemove(kReadBack);
