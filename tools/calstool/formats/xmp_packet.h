@@ -23,7 +23,7 @@ struct XmpFacts {
   std::string title;    // UTF-8; no dc:title when empty
   std::string producer; // UTF-8
   std::string date;     // ISO 8601, both the creation and the modification date
-  bool pdfa = false;    // PDF/A-1b: pdfaid:part 1, pdfaid:conformance B
+  bool pdfa = false;    // PDF/A-1b: the pdfaid schema names level 1B
   // Each page's header records as written (128 bytes each), in page order.
   std::vector<std::vector<std::string>> page_records;
 };
