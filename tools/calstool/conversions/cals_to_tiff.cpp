@@ -1,41 +1,24 @@
 #include "conversions/conversions.h"
 
-#include "codec/g4_decoder.h"
-#include "codec/g4_encoder.h"
 #include "cals/page_reading.h"
 #include "conversions/coded_copy.h"
 #include "formats/coded_tiff_writer.h"
 #include "formats/tiff_header_records.h"
 #include "io/output_file.h"
-#include "raster/mirrored_source.h"
-#include "raster/pixel_limit.h"
-#include "raster/row_copy.h"
 
 namespace calstool {
 
 namespace {
 
 // A mirrored page's rows mirrored back and coded again, stored with the
-// page's turn alone: shown upright the page is its stored rows mirrored
-// and then turned, so the mirrored rows with that turn show the same, and
-// a reader that honours only turns (as most do) shows it right.
+// page's turn alone.
 void WriteMirroredPage(CalsReader &reader, const PageAttributes &page, uint64_t max_pixels,
                        const std::string &description, CodedTiffWriter &writer,
                        const std::string &out) {
-  CheckPixelLimit(page.width, page.height, max_pixels, reader.name());
-  CodedInput input{
-      [&reader](uint8_t *bytes, std::size_t size) { return reader.Read(bytes, size); }};
-  G4Decoder decoder(std::move(input), page.width, page.height, reader.name());
-  MirroredSource unmirrored(decoder);
-  PageAttributes stored = page;
-  stored.rotation = page.layout.turn;
-  stored.layout = Layout{false, page.layout.turn};
-  writer.BeginPage(stored, description);
-  G4Encoder encoder(page.width, page.height,
-                    [&writer](const uint8_t *bytes, std::size_t size) { writer.Write(bytes, size); },
-                    out);
-  CopyRows(unmirrored, [&encoder](const uint8_t *row) { encoder.WriteRow(row); });
-  encoder.Finish();
+  writer.BeginPage(UnmirroredPage(page), description);
+  RecodeUnmirrored(
+      reader, page, max_pixels,
+      [&writer](const uint8_t *bytes, std::size_t size) { writer.Write(bytes, size); }, out);
 }
 
 } // namespace
