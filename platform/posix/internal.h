@@ -31,5 +31,8 @@ bool Utf16ToUtf8(LPCWSTR text, std::string &out);
 std::u16string Utf8ToUtf16(const char *text, std::size_t length);
 // UTF-16 units to UTF-8 bytes; unpaired surrogates become U+FFFD.
 std::string Utf16ToUtf8(const char16_t *text, std::size_t length);
+// The directory of the module this layer is linked into, with its slash;
+// empty when the loader does not say.
+std::string OwnModuleDirectory();
 
 } // namespace posix_layer

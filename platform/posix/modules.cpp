@@ -69,6 +69,8 @@ void *OpenModule(const std::string &name, int flags) {
 
 } // namespace
 
+std::string posix_layer::OwnModuleDirectory() { return OwnDirectory(); }
+
 HMODULE WINAPI LoadLibraryW(LPCWSTR name) {
   std::string path;
   if (!posix_layer::Utf16ToUtf8(name, path))

@@ -1,16 +1,18 @@
 #include "archive/file_digest.h"
 
 #include "driver/tool_error.h"
-
-#include <openssl/evp.h>
+#include "modules/digest_module.h"
 
 namespace calstool {
 
+// A digest under way in the digest module, which the first checksum loads.
 struct FileDigest::Context {
-  struct Free {
-    void operator()(EVP_MD_CTX *context) const { EVP_MD_CTX_free(context); }
-  };
-  std::unique_ptr<EVP_MD_CTX, Free> evp;
+  const DigestModuleTable &module;
+  void *digest = nullptr;
+  ~Context() {
+    if (digest != nullptr)
+      module.end(digest);
+  }
 };
 
 const char *DigestName(DigestKind kind) {
@@ -33,30 +35,27 @@ std::optional<DigestKind> DigestOfHexLength(std::size_t digits) {
   return std::nullopt;
 }
 
-FileDigest::FileDigest(DigestKind kind) : context_(std::make_unique<Context>()) {
-  context_->evp.reset(EVP_MD_CTX_new());
-  const EVP_MD *method = kind == DigestKind::Sha512 ? EVP_sha512() : EVP_sha256();
-  if (!context_->evp || EVP_DigestInit_ex(context_->evp.get(), method, nullptr) != 1)
+FileDigest::FileDigest(DigestKind kind) {
+  const DigestModuleTable &module = DigestModule();
+  context_.reset(new Context{module});
+  context_->digest = module.start(kind == DigestKind::Sha512 ? kDigestSha512 : kDigestSha256);
+  if (context_->digest == nullptr)
     throw ToolError(DigestName(kind), "libcrypto cannot start the checksum");
 }
 
 FileDigest::~FileDigest() = default;
 
-// libcrypto's digest updates fail only for a context that was never set up,
-// which the constructor rules out.
 void FileDigest::Add(const void *bytes, std::size_t size) {
-  if (size > 0)
-    EVP_DigestUpdate(context_->evp.get(), bytes, size);
+  context_->module.add(context_->digest, bytes, size);
 }
 
 std::string FileDigest::Hex() {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_DigestFinal_ex(context_->evp.get(), digest, &size);
+  unsigned char digest[kLargestDigest];
+  uint32_t size = context_->module.finish(context_->digest, digest);
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string hex;
   hex.reserve(2 * size);
-  for (unsigned int i = 0; i < size; ++i) {
+  for (uint32_t i = 0; i < size; ++i) {
     hex += kDigits[digest[i] >> 4];
     hex += kDigits[digest[i] & 0xF];
   }

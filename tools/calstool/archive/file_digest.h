@@ -1,5 +1,7 @@
-// A file's checksum for fixity, computed by OpenSSL's libcrypto from the
-// bytes as they are read for the check, so that no file is read twice.
+// A file's checksum for fixity, computed by OpenSSL's libcrypto (in the
+// digest module, modules/digest_module.h, loaded by the first checksum)
+// from the bytes as they are read for the check, so that no file is read
+// twice.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +24,8 @@ std::optional<DigestKind> DigestOfHexLength(std::size_t digits);
 
 class FileDigest {
 public:
-  // Throws ToolError when libcrypto cannot start the digest.
+  // Throws ToolError when the digest module cannot be loaded or libcrypto
+  // cannot start the digest.
   explicit FileDigest(DigestKind kind);
   ~FileDigest();
   FileDigest(const FileDigest &) = delete;

@@ -15,6 +15,7 @@
 #include "commands/shard_record.h"
 #include "driver/tool_error.h"
 #include "io/interrupts.h"
+#include "modules/digest_module.h"
 #include "io/names.h"
 #include "io/output_place.h"
 #include "report/report_writer.h"
@@ -94,6 +95,10 @@ int RunCheck(const CommandLine &line, std::FILE *out, std::FILE *err) {
   // The checksum is taken where something shows or keeps it.
   if (line.json || line.csv || report || !line.manifest.empty() || verify)
     options.digest = verify ? verify->kind() : line.hash.value_or(DigestKind::Sha256);
+  // A missing checksum module is one line before any file, not a failure
+  // of each.
+  if (options.digest)
+    DigestModule();
   const std::string digest_name = DigestName(options.digest.value_or(DigestKind::Sha256));
 
   std::vector<InputFile> inputs = WalkInputs(line.files, Rules(line));

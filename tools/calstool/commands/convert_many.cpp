@@ -9,14 +9,15 @@
 #include "conversions/conversions.h"
 #include "conversions/convert_file.h"
 #include "conversions/page_outputs.h"
-#include "conversions/pdf_to_cals.h"
 #include "driver/tool_error.h"
 #include "io/interrupts.h"
 #include "io/names.h"
 #include "io/output_place.h"
 #include "io/temporary_names.h"
+#include "modules/pdf_module.h"
 #include "text/printable.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -84,7 +85,8 @@ void PagesToCals(const Driver &driver, const ConvertOptions &options, const std:
                  const OutputName &output, FileOutcome &result) {
   std::vector<PageOutcome> pages =
       KindOfName(in) == FileKind::Pdf
-          ? PdfPagesToCals(driver, options, in, output.name, options.keep_existing, output.pages)
+          ? PdfModule::Get().PdfPagesToCals(driver, options, in, output.name,
+                                            options.keep_existing, output.pages)
           : TiffPagesToCals(driver, options, in, output.name, options.keep_existing, output.pages);
   bool written = false;
   for (const PageOutcome &page : pages) {
@@ -169,7 +171,7 @@ OutputPlan PlanOf(const Driver &driver, const CommandLine &line, const InputFile
   try {
     if (kind == FileKind::Pdf) {
       plan.paged = true;
-      plan.pages = PdfPageCount(driver, input.name);
+      plan.pages = PdfModule::Get().PdfPageCount(driver, input.name);
     } else {
       plan.pages = TiffPageCount(driver, input.name);
       plan.paged = plan.pages > 1;
@@ -380,6 +382,12 @@ int RunConvertMany(const CommandLine &line, std::FILE *out, std::FILE *err) {
   if (line.shard)
     KeepShard(units, *line.shard);
   const std::vector<InputFile> &inputs = units.inputs;
+  // A missing PDF module is one line before any file, not a failure of
+  // each PDF.
+  if (line.to == FileKind::Pdf ||
+      std::any_of(inputs.begin(), inputs.end(),
+                  [](const InputFile &input) { return KindOfName(input.name) == FileKind::Pdf; }))
+    PdfModule::Get();
   std::vector<OutputPlan> plans = PlanOutputs(driver, line, inputs);
   std::vector<OutputName> outputs = OutputNames(inputs, plans, out_dir, line.to);
   if (line.keep_existing)

@@ -1,12 +1,13 @@
 #include "commands/versions.h"
 
 #include "driver/driver.h"
+#include "driver/tool_error.h"
+#include "modules/digest_module.h"
+#include "modules/pdf_module.h"
 
 #include <cstdio> // before jpeglib.h, which uses its FILE
 #include <jpeglib.h>
-#include <openssl/crypto.h>
 #include <png.h>
-#include <qpdf/QPDF.hh>
 #include <tiffio.h>
 
 #include <string>
@@ -27,7 +28,15 @@ std::string LibtiffVersion() {
 
 std::string LibpngVersion() { return png_get_libpng_ver(nullptr); }
 
-std::string LibqpdfVersion() { return QPDF::QPDFVersion(); }
+// libqpdf and libcrypto are linked by calstool's own modules, loaded here
+// to ask them; a module that cannot be loaded is shown so, in its line.
+std::string LibqpdfVersion() {
+  try {
+    return PdfModule::Get().LibraryVersion();
+  } catch (const ToolError &failure) {
+    return "unknown (" + std::string(failure.what()) + ")";
+  }
+}
 
 // libjpeg tells no version at run time: the one built against, from
 // libjpeg-turbo's header, which names it as a bare token (a libjpeg of
@@ -42,8 +51,13 @@ std::string LibjpegVersion() {
 #endif
 }
 
-// "3.0.19": the version alone, as OpenSSL's pkg-config file gives it.
-std::string LibcryptoVersion() { return OpenSSL_version(OPENSSL_VERSION_STRING); }
+std::string LibcryptoVersion() {
+  try {
+    return DigestModule().library_version();
+  } catch (const ToolError &failure) {
+    return "unknown (" + std::string(failure.what()) + ")";
+  }
+}
 
 struct CodecLibrary {
   const char *name;

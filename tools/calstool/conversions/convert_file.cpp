@@ -4,12 +4,11 @@
 #include "cals/cals_reader.h"
 #include "cals/identification.h"
 #include "cals/page_reading.h"
-#include "conversions/cals_to_pdf.h"
 #include "conversions/cals_to_thumbnail.h"
 #include "conversions/conversions.h"
-#include "conversions/pdf_to_cals.h"
 #include "driver/tool_error.h"
 #include "io/names.h"
+#include "modules/pdf_module.h"
 
 namespace calstool {
 
@@ -94,11 +93,11 @@ void ConvertFile(const Driver &driver, const ConvertOptions &options,
                          " of several pages must be a CALS file");
   }
   if (out_kind == FileKind::Pdf) {
-    CalsToPdf(driver, options, inputs, out);
+    PdfModule::Get().CalsToPdf(driver, options, inputs, out);
   } else if (out_kind == FileKind::Tiff && in_kind == FileKind::Cals) {
     CalsToTiff(driver, options, inputs, out);
   } else if (in_kind == FileKind::Pdf) {
-    PdfToCals(driver, options, inputs.front(), out);
+    PdfModule::Get().PdfToCals(driver, options, inputs.front(), out);
   } else if (in_kind == FileKind::Cals) {
     FromCals(driver, options, inputs.front(), out_kind, out);
   } else {

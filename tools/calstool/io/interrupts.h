@@ -13,6 +13,11 @@
 // prints what it finished and its summary, then calls EndIfInterrupted().
 // A second interrupt while it winds down ends the process at once, as a
 // single convert ends.
+//
+// The state behind these is the process's, kept once: a module of
+// calstool's own (modules/) carries a copy of this code, and is handed the
+// program's state when it is loaded, so that an interrupt reaches the
+// outputs the module writes as well.
 #pragma once
 
 #include <string>
@@ -36,5 +41,12 @@ void StopIfInterrupted(const std::string &subject);
 // would have (POSIX: by its signal; Windows: as a console Ctrl-C does).
 // Returns when there was none.
 void EndIfInterrupted();
+
+struct InterruptState;
+// The state these functions use.
+InterruptState *CurrentInterruptState();
+// From now on these functions use state, which outlives every use: the
+// program's, in a module it loaded.
+void UseInterruptState(InterruptState *state);
 
 } // namespace calstool

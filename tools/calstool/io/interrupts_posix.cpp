@@ -28,16 +28,27 @@ struct Slot {
   char base[NAME_MAX + 1] = {};
 };
 
-Slot slots[kSlotCount];
-// Set by the handler before it reads any slot. A slot disarmed from then
-// on stays taken, so that no other output fills in its name while the
-// handler may be reading it.
-std::atomic<bool> removing{false};
-std::atomic<bool> cooperative{false};
-std::atomic<int> noted_signal{0}; // the interrupt the run acts on, or 0
+} // namespace
+
+struct InterruptState {
+  Slot slots[kSlotCount];
+  // Set by the handler before it reads any slot. A slot disarmed from then
+  // on stays taken, so that no other output fills in its name while the
+  // handler may be reading it.
+  std::atomic<bool> removing{false};
+  std::atomic<bool> cooperative{false};
+  std::atomic<int> noted_signal{0}; // the interrupt the run acts on, or 0
+};
+
+namespace {
+
+InterruptState own_state;
+std::atomic<InterruptState *> current_state{&own_state};
 
 static_assert(std::atomic<bool>::is_always_lock_free, "the handler uses lock-free atomics only");
 static_assert(std::atomic<int>::is_always_lock_free, "the handler uses lock-free atomics only");
+static_assert(std::atomic<InterruptState *>::is_always_lock_free,
+              "the handler uses lock-free atomics only");
 
 [[noreturn]] void EndBySignal(int signal_number) {
   // Raised again with its default action and unblocked (it is blocked while
@@ -52,14 +63,15 @@ static_assert(std::atomic<int>::is_always_lock_free, "the handler uses lock-free
 }
 
 extern "C" void RemoveTemporaryFilesAndStop(int signal_number) {
-  if (cooperative.load()) {
+  InterruptState &state = *current_state.load();
+  if (state.cooperative.load()) {
     int none = 0;
-    if (noted_signal.compare_exchange_strong(none, signal_number))
+    if (state.noted_signal.compare_exchange_strong(none, signal_number))
       return;
   }
   int saved = errno;
-  removing.store(true);
-  for (Slot &slot : slots)
+  state.removing.store(true);
+  for (Slot &slot : state.slots)
     if (slot.armed.load())
       ::unlinkat(slot.directory, slot.base, 0);
   errno = saved;
@@ -85,9 +97,12 @@ void InstallInterruptHandlers() {
   }
 }
 
-void StopCooperatively() { cooperative.store(true); }
+void StopCooperatively() { current_state.load()->cooperative.store(true); }
 
-bool StopRequested() { return noted_signal.load(std::memory_order_relaxed) != 0; }
+bool StopRequested() {
+  return current_state.load(std::memory_order_relaxed)->noted_signal.load(
+             std::memory_order_relaxed) != 0;
+}
 
 void StopIfInterrupted(const std::string &subject) {
   if (StopRequested())
@@ -95,12 +110,16 @@ void StopIfInterrupted(const std::string &subject) {
 }
 
 void EndIfInterrupted() {
-  int signal_number = noted_signal.load();
+  int signal_number = current_state.load()->noted_signal.load();
   if (signal_number == 0)
     return;
   std::fflush(nullptr);
   EndBySignal(signal_number);
 }
+
+InterruptState *CurrentInterruptState() { return current_state.load(); }
+
+void UseInterruptState(InterruptState *state) { current_state.store(state); }
 
 RemovedOnInterrupt::~RemovedOnInterrupt() { Disarm(); }
 
@@ -108,6 +127,7 @@ void RemovedOnInterrupt::Arm(int directory, const std::string &base) {
   Disarm();
   if (base.size() > NAME_MAX)
     return;
+  Slot *slots = current_state.load()->slots;
   for (int i = 0; i < kSlotCount; ++i) {
     bool free = false;
     if (!slots[i].taken.compare_exchange_strong(free, true))
@@ -123,9 +143,10 @@ void RemovedOnInterrupt::Arm(int directory, const std::string &base) {
 void RemovedOnInterrupt::Disarm() {
   if (slot_ < 0)
     return;
-  slots[slot_].armed.store(false);
-  if (!removing.load())
-    slots[slot_].taken.store(false);
+  InterruptState &state = *current_state.load();
+  state.slots[slot_].armed.store(false);
+  if (!state.removing.load())
+    state.slots[slot_].taken.store(false);
   slot_ = -1;
 }
 

@@ -8,9 +8,14 @@
 
 namespace calstool {
 
+struct InterruptState {
+  std::atomic<bool> interrupted{false};
+};
+
 namespace {
 
-std::atomic<bool> interrupted{false};
+InterruptState own_state;
+std::atomic<InterruptState *> current_state{&own_state};
 
 // Runs on a thread of its own: it cannot remove a file that the run holds
 // open, so it tells the run, which stops at its next check. Returning TRUE
@@ -19,7 +24,7 @@ std::atomic<bool> interrupted{false};
 BOOL WINAPI NoteInterrupt(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
     return FALSE;
-  interrupted.store(true);
+  current_state.load()->interrupted.store(true);
   return TRUE;
 }
 
@@ -30,7 +35,10 @@ void InstallInterruptHandlers() { SetConsoleCtrlHandler(NoteInterrupt, TRUE); }
 // Every interrupt is the run's to act on already.
 void StopCooperatively() {}
 
-bool StopRequested() { return interrupted.load(std::memory_order_relaxed); }
+bool StopRequested() {
+  return current_state.load(std::memory_order_relaxed)->interrupted.load(
+      std::memory_order_relaxed);
+}
 
 void StopIfInterrupted(const std::string &subject) {
   if (StopRequested())
@@ -44,5 +52,9 @@ void EndIfInterrupted() {
   std::fflush(nullptr);
   ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
+
+InterruptState *CurrentInterruptState() { return current_state.load(); }
+
+void UseInterruptState(InterruptState *state) { current_state.store(state); }
 
 } // namespace calstool
