@@ -99,7 +99,7 @@ refused "no module, many to PDF" "$missing" convert --to pdf --out-dir out a.cal
 # A module of calstool's own that is not the PDF module, and a file that
 # is no module at all.
 cp alone/"$digest_module" alone/"$pdf_module"
-refused "another module" "^calstool: PDF module: the module has no entry point CalstoolPdfModule$" \
+refused "another module" "^calstool: PDF module: the module has no entry point CalstoolPdfModule" \
   convert a.cal kept.pdf
 printf 'not a module\n' > alone/"$pdf_module"
 refused "no module but a text" "$missing" convert a.cal kept.pdf

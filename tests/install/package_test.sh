@@ -2,7 +2,10 @@
 # The Debian package as a user meets it, as root on a machine without it:
 # installed with apt (which resolves its dependencies); calstool run from
 # /usr/bin in a folder outside the checkout, on the bundled sample, its PNG
-# compared pixel for pixel with ImageMagick's reading of the same file; the
+# compared pixel for pixel with ImageMagick's reading of the same file;
+# calstool's own modules in the private library folder and nowhere else,
+# loaded from there by a PDF job both ways (the PDF checked by qpdf, the
+# CALS file back byte for byte) and by a check's checksum; the
 # manual pages and the completion found as man and bash find them; the
 # driver loaded by a bare dlopen from the library folder; the tests' C host
 # built against the package with pkg-config alone; lintian without errors.
@@ -73,6 +76,19 @@ if [ "$differing" != "0" ]; then
   echo "FAILED: the installed calstool's PNG differs from ImageMagick's reading: $differing" >&2
   exit 1
 fi
+
+step "calstool's own modules, from the private library folder"
+private="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/ruzivoz"
+for module in libcalstool-pdf.so libcalstool-digest.so; do
+  grep -qxF "$private/$module" "$files"
+  [ "$(grep -c "/$module\$" "$files")" -eq 1 ]
+done
+env -u LD_LIBRARY_PATH /usr/bin/calstool convert sample.cal sample.pdf
+/usr/bin/qpdf --check sample.pdf >/dev/null
+env -u LD_LIBRARY_PATH /usr/bin/calstool convert sample.pdf back.cal
+cmp sample.cal back.cal
+env -u LD_LIBRARY_PATH /usr/bin/calstool check --json sample.cal >check.json
+grep -qF "\"sha256\": \"$(sha256sum sample.cal | cut -c1-64)\"" check.json
 
 step "manual pages and completion"
 grep -qxF /usr/share/man/man1/calstool.1.gz "$files"
