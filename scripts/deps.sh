@@ -60,9 +60,9 @@ SERVER_PACKAGES=(python3-pyftpdlib openssl)
 # runs dpkg-shlibdeps and file, python3 writes the manual page.
 PACKAGE_BUILD_PACKAGES=(dpkg-dev file python3)
 # Checking it (the package pass of scripts/run-tests): lintian, man to find
-# the page, bash-completion to load the completion, qpdf to check a PDF the
-# installed calstool writes.
-PACKAGE_TEST_PACKAGES=(lintian man-db bash-completion qpdf)
+# the page, bash-completion to load the completion, the URL tests' servers
+# to read from, qpdf to check a PDF the installed calstool writes.
+PACKAGE_TEST_PACKAGES=(lintian man-db bash-completion "${SERVER_PACKAGES[@]}" qpdf)
 # Cross-building calstool for Windows (scripts/windows-codecs adds what it
 # needs to build the codecs).
 WINDOWS_BUILD_PACKAGES=(cmake ninja-build mingw-w64 g++-mingw-w64-x86-64-posix

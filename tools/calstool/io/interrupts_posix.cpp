@@ -66,7 +66,10 @@ extern "C" void RemoveTemporaryFilesAndStop(int signal_number) {
   InterruptState &state = *current_state.load();
   if (state.cooperative.load()) {
     int none = 0;
-    if (state.noted_signal.compare_exchange_strong(none, signal_number))
+    // Noted, unless the run stopped cooperating meanwhile: then it may have
+    // looked for a noted interrupt already, and this one acts at once.
+    if (state.noted_signal.compare_exchange_strong(none, signal_number) &&
+        state.cooperative.load())
       return;
   }
   int saved = errno;
@@ -110,7 +113,9 @@ void StopIfInterrupted(const std::string &subject) {
 }
 
 void EndIfInterrupted() {
-  int signal_number = current_state.load()->noted_signal.load();
+  InterruptState &state = *current_state.load();
+  state.cooperative.store(false); // an interrupt from here on ends the process at once
+  int signal_number = state.noted_signal.load();
   if (signal_number == 0)
     return;
   std::fflush(nullptr);
