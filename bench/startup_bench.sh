@@ -32,7 +32,7 @@ awk -v calstool="${total[calstool]}" -v tiffinfo="${total[tiffinfo]}" -v rounds=
 # libraries LABEL COMMAND...: what the loader maps and starts for COMMAND.
 libraries() {
   LD_DEBUG=libs,statistics "${@:2}" >/dev/null 2>loader.txt
-  echo "$1: $(grep -c 'calling init:' loader.txt) libraries started," \
+  echo "$1: $(grep -c 'calling init:' loader.txt) shared objects started," \
        "$(sed -n 's/.*final number of relocations: //p' loader.txt | tail -n 1) symbol relocations"
 }
 libraries "calstool info" "$calstool" info a4.cal

@@ -15,9 +15,9 @@
 #include "commands/shard_record.h"
 #include "driver/tool_error.h"
 #include "io/interrupts.h"
-#include "modules/digest_module.h"
 #include "io/names.h"
 #include "io/output_place.h"
+#include "modules/digest_module.h"
 #include "report/report_writer.h"
 #include "text/printable.h"
 

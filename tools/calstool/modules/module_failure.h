@@ -26,15 +26,13 @@ struct CalstoolFailure {
 
 namespace calstool {
 
-// In a module: runs body, and reports what it throws through failure.
-// Returns 0 when body returned, -1 when it failed. Nothing escapes.
-template <typename Body> int32_t Reported(const CalstoolFailure *failure, Body &&body) noexcept;
-
 // In the caller: a CalstoolFailure to hand to one call, and what it was
 // told.
 class FailureCatcher {
 public:
   FailureCatcher();
+  FailureCatcher(const FailureCatcher &) = delete; // failure() points at this one
+  FailureCatcher &operator=(const FailureCatcher &) = delete;
   const CalstoolFailure *failure() const { return &failure_; }
   // After a call that returned result: throws what the module reported
   // when result is negative (a ToolError about label when it reported
@@ -52,9 +50,12 @@ private:
   int32_t code_ = 0;
 };
 
-// The report of the exception being handled; called only inside a catch.
+// In a module: reports the exception being handled through failure; called
+// only inside a catch.
 void ReportCurrentException(const CalstoolFailure *failure) noexcept;
 
+// In a module: runs body, and reports what it throws through failure.
+// Returns 0 when body returned, -1 when it failed. Nothing escapes.
 template <typename Body> int32_t Reported(const CalstoolFailure *failure, Body &&body) noexcept {
   try {
     std::forward<Body>(body)();
