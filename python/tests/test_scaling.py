@@ -13,8 +13,13 @@ import ruzivoz
 from conftest import drawing
 
 
-def read(path):
-    return ruzivoz.open(path).to_numpy().shape
+# Under the sanitizers the pages are read as here, but neither time nor
+# memory is held to a bound: their runtimes change both.
+SANITIZED = os.environ.get("RUZIVOZ_TESTS_SANITIZED") == "1"
+
+
+def ink_count(path):
+    return int(ruzivoz.open(path).to_numpy().sum())
 
 
 @pytest.mark.skipif(len(os.sched_getaffinity(0)) < 8, reason="needs 8 cores of its own")
@@ -22,17 +27,19 @@ def test_eight_threads_read_eight_sheets_in_under_0_4_of_one_thread(dense_a1_she
     # The best of three tries of each, so that a moment of other load on a
     # shared machine does not decide it.
     def timed(run):
-        best = float("inf")
+        best, result = float("inf"), None
         for _ in range(3):
             start = time.perf_counter()
-            run()
+            result = run()
             best = min(best, time.perf_counter() - start)
-        return best
+        return best, result
 
-    one = timed(lambda: [read(path) for path in dense_a1_sheets])
+    one, counts = timed(lambda: [ink_count(path) for path in dense_a1_sheets])
     with ThreadPoolExecutor(8) as pool:
-        eight = timed(lambda: list(pool.map(read, dense_a1_sheets)))
-    assert eight <= 0.4 * one, f"8 threads {eight:.3f} s, one thread {one:.3f} s"
+        eight, counts_at_once = timed(lambda: list(pool.map(ink_count, dense_a1_sheets)))
+    assert counts_at_once == counts and len(set(counts)) == 8
+    if not SANITIZED:
+        assert eight <= 0.4 * one, f"8 threads {eight:.3f} s, one thread {one:.3f} s"
 
 
 MEASURE = """
@@ -45,6 +52,7 @@ print(array.nbytes, (after - before) * 1024)
 """
 
 
+@pytest.mark.skipif(SANITIZED, reason="the sanitizers' allocator holds memory of its own")
 def test_a_600_dpi_a0_page_packed_costs_its_array_and_little_more(work):
     a0 = drawing(work, "a0-600", 19866, 28087, 3, dpi=600)
     out = subprocess.run([sys.executable, "-c", MEASURE, str(a0)], capture_output=True,
