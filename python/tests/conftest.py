@@ -51,14 +51,20 @@ def write_pbm(path, ink):
                            numpy.packbits(ink, axis=1).tobytes())
 
 
-def with_rorient(cal, out, pel_path, line_progression):
-    """cal with its rorient record set to the two numbers."""
+def with_records(cal, out, records):
+    """cal with the header records that begin with each keyword of records
+    (bytes) replaced by its record."""
     data = bytearray(Path(cal).read_bytes())
     for at in range(0, 2048, 128):
-        if data[at:at + 8] == b"rorient:":
-            record = b"rorient: %03d,%03d" % (pel_path, line_progression)
-            data[at:at + 128] = record.ljust(128)
+        for keyword, record in records.items():
+            if data[at:at + len(keyword)] == keyword:
+                data[at:at + 128] = record.ljust(128)
     Path(out).write_bytes(bytes(data))
+
+
+def with_rorient(cal, out, pel_path, line_progression):
+    """cal with its rorient record set to the two numbers."""
+    with_records(cal, out, {b"rorient:": b"rorient: %03d,%03d" % (pel_path, line_progression)})
 
 
 @pytest.fixture(scope="session")
@@ -88,6 +94,16 @@ def layouts(work, small_page):
             with_rorient(small_page[0], out, pel_path, line_progression)
             pages.append(out)
     return pages
+
+
+@pytest.fixture(scope="session")
+def page_with_findings(work, small_page):
+    """The small page with a density that is no number (an error) and a
+    control byte in its notes (a warning)."""
+    out = work / "findings.cal"
+    with_records(small_page[0], out, {b"rdensty:": b"rdensty: 0abc",
+                                      b"notes:": b"notes: scanned \x07 1998"})
+    return out
 
 
 def drawing(work, name, width, height, seed, dpi=300, density=10):

@@ -1,5 +1,7 @@
 """The Pillow plugin: a lazy open, mode "1" upright pixels, save."""
 
+import io
+
 import numpy
 import pytest
 from PIL import Image, UnidentifiedImageError
@@ -29,6 +31,9 @@ def test_thumbnail_and_save_round_trip(work, small_page):
         image.thumbnail((256, 256))
         assert max(image.size) == 256
     whole.save(work / "pillow.cal")
+    # A stream that is no file on disk is read whole.
+    with Image.open(io.BytesIO((work / "pillow.cal").read_bytes())) as streamed:
+        assert streamed.tobytes() == whole.tobytes()
     numpy.testing.assert_array_equal(ruzivoz.open(work / "pillow.cal").to_numpy(),
                                      ruzivoz.open(SAMPLES / "drawing-a4-300dpi.cal").to_numpy())
     assert ruzivoz.open(work / "pillow.cal").dpi == 300

@@ -1,6 +1,10 @@
 """ruzivoz.open and the page's pixels against calstool's own PBM, read by
 numpy: the samples, and the eight layouts of a page."""
 
+import json
+import threading
+from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
+
 import numpy
 import pytest
 
@@ -42,18 +46,24 @@ def test_layouts_show_the_same_upright_page(layouts, small_page):
     assert len(seen) == 8
 
 
-def test_attributes_agree_with_calstool_info(layouts):
-    import json
-    for cal in pages(layouts):
+def test_attributes_agree_with_calstool_info(layouts, page_with_findings):
+    for cal in pages(layouts) + [page_with_findings]:
         info = json.loads(calstool("info", "--json", cal).stdout)
         page = ruzivoz.open(cal)
-        assert (page.width, page.height, page.rotation, page.dpi, page.coded_bytes) == (
-            info["width"], info["height"], info["rotation"], info["density"],
-            info["coded_bytes"])
-        assert [{"keyword": k, "value": v} for k, v in page.records] == info["records"]
+        assert (page.width, page.height, page.rotation, page.dpi, page.dpi_from_header,
+                page.coded_bytes) == (info["width"], info["height"], info["rotation"],
+                                      info["density"], info["density_source"] == "header",
+                                      info["coded_bytes"])
         assert page.findings == info["findings"]
         assert (page.layout["turn"], page.layout["mirrored"]) == (
             info["orientation"]["turn"], info["orientation"]["mirrored"])
+        # The records are the header's own bytes, one character each.
+        header = cal.read_bytes()[:2048]
+        for index, (keyword, value) in enumerate(page.records):
+            text = (f"{keyword}: {value}" if keyword else value).encode("latin-1")
+            assert header[128 * index:128 * (index + 1)] == text.ljust(128), (cal.name, index)
+    codes = [finding["code"] for finding in ruzivoz.open(page_with_findings).findings]
+    assert len(codes) == 2, codes
 
 
 def test_bytes_and_file_objects_read_as_the_path_does():
@@ -75,3 +85,36 @@ def test_rows_stream_the_stored_rows():
     assert page.rows(page.height).shape == (0, whole.shape[1])
     with pytest.raises(IndexError):
         page.rows(page.height + 1)
+
+
+@pytest.fixture
+def served_samples():
+    """An HTTP server of the samples folder on 127.0.0.1, in a thread of this
+    process (it needs the interpreter while a page is read from it), stopped
+    however the test ends."""
+    class Quiet(SimpleHTTPRequestHandler):
+        def __init__(self, *args, **kwargs):
+            super().__init__(*args, directory=str(SAMPLES), **kwargs)
+
+        def log_message(self, *args):
+            pass
+
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Quiet)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    try:
+        yield f"http://127.0.0.1:{server.server_address[1]}/"
+    finally:
+        server.shutdown()
+        server.server_close()
+        thread.join()
+
+
+def test_urls_read_as_files_do(served_samples):
+    # The page is read while the server's thread answers: a read that held
+    # the interpreter's lock would never end.
+    name = "drawing-a4-300dpi.cal"
+    page = ruzivoz.open(served_samples + name)
+    numpy.testing.assert_array_equal(page.to_numpy(), ruzivoz.open(SAMPLES / name).to_numpy())
+    with pytest.raises(ruzivoz.Error, match="missing.cal"):
+        ruzivoz.open(served_samples + "missing.cal")
