@@ -74,14 +74,14 @@ uint64_t OpenedPage::CodedBytes() {
 std::unique_ptr<OpenedPage::Decoding> OpenedPage::StartDecoding() const {
   const PageAttributes &page = reading_.attributes;
   CheckPixelLimit(page.width, page.height, max_pixels_, name_);
-  std::unique_ptr<Decoding> decoding;
-  ReadOrDamaged(nullptr, [&] { decoding = std::make_unique<Decoding>(driver_, name_, page); });
+  auto decoding = std::make_unique<Decoding>(driver_, name_);
+  ReadOrDamaged(nullptr, [&] { decoding->page.emplace(decoding->reader, page); });
   return decoding;
 }
 
 void OpenedPage::Decode(uint8_t *rows, std::size_t row_pitch, bool upright, bool packed) {
   std::unique_ptr<Decoding> decoding = StartDecoding();
-  DecodedPage &decoded = decoding->page;
+  DecodedPage &decoded = *decoding->page;
   RowSource &source = upright ? decoded.upright() : decoded.stored();
   ReadOrDamaged(&decoded, [&] {
     if (packed) {
@@ -99,12 +99,12 @@ void OpenedPage::Decode(uint8_t *rows, std::size_t row_pitch, bool upright, bool
 
 void OpenedPage::ReadStoredRows(uint32_t start, uint32_t count, uint8_t *rows) {
   std::lock_guard<std::mutex> hold(lock_);
-  if (!rows_ || rows_->page.stored().rows_read() > start)
+  if (!rows_ || rows_->page->stored().rows_read() > start)
     rows_ = StartDecoding();
-  G4Decoder &stored = rows_->page.stored();
+  G4Decoder &stored = rows_->page->stored();
   const std::size_t row_bytes = RowBytes(stored.width());
   try {
-    ReadOrDamaged(&rows_->page, [&] {
+    ReadOrDamaged(&*rows_->page, [&] {
       while (stored.rows_read() < start)
         stored.SkipRow();
       for (uint32_t i = 0; i < count; ++i)

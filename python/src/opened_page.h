@@ -67,11 +67,9 @@ public:
 private:
   // A reader and decoder of the page's data from its first row.
   struct Decoding {
+    Decoding(const calstool::Driver &driver, const std::string &name) : reader(driver, name) {}
     calstool::CalsReader reader;
-    calstool::DecodedPage page;
-    Decoding(const calstool::Driver &driver, const std::string &name,
-             const calstool::PageAttributes &attributes)
-        : reader(driver, name), page(reader, attributes) {}
+    std::optional<calstool::DecodedPage> page; // once the decoder has started
   };
   std::unique_ptr<Decoding> StartDecoding() const;
 
