@@ -13,14 +13,19 @@ install(TARGETS ruzivoz vezavoru zellocn EXPORT ruzivozTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-# The modules the driver loads by itself go beside it.
-foreach(companion IN ITEMS zidedor wininet)
-  if(TARGET ${companion})
-    install(TARGETS ${companion}
-      RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-      LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-  endif()
-endforeach()
+# The memory stream driver, which the driver loads by itself, goes beside it
+# under its own name: hosts link it for ZidedorPut and its kin, and the
+# public prefix table names it.
+install(TARGETS zidedor
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# The WinINet layer of POSIX systems is the driver's and calstool's alone:
+# no host loads it by name, and another package may ship a library of the
+# same name. It goes in our private folder, where the driver finds it
+# relative to itself. (On Windows the system's WinINet serves.)
+if(TARGET wininet)
+  install(TARGETS wininet LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/${RUZ_PRIVATE_MODULE_DIR})
+endif()
 # Built with the run path they are installed with, which holds in the build
 # tree too: a build run path that the install step rewrites would be padded
 # with empty elements, and the loader reads an empty one as the current

@@ -68,8 +68,9 @@ SERVER_PACKAGES=(python3-pyftpdlib openssl)
 # python3-dev with pybind11 builds python3-ruzivoz.
 PACKAGE_BUILD_PACKAGES=(dpkg-dev file python3 python3-dev pybind11-dev)
 # Checking it (the package pass of scripts/run-tests): lintian, man to find
-# the page, bash-completion to load the completion.
-PACKAGE_TEST_PACKAGES=(lintian man-db bash-completion)
+# the page, bash-completion to load the completion, the URL tests' servers
+# to read from.
+PACKAGE_TEST_PACKAGES=(lintian man-db bash-completion "${SERVER_PACKAGES[@]}")
 # Cross-building calstool for Windows (scripts/windows-codecs adds what it
 # needs to build the codecs).
 WINDOWS_BUILD_PACKAGES=(cmake ninja-build mingw-w64 g++-mingw-w64-x86-64-posix

@@ -1,6 +1,8 @@
 // Modules over the dynamic loader. A bare name "X" or "X.DLL" is the shared
 // object "libx.so", looked for beside the module that contains this layer,
-// then on the loader's default path; the current directory is never searched.
+// then in the private folder below that module's directory (the build's
+// RUZ_PRIVATE_MODULE_DIR), then on the loader's default path; the current
+// directory is never searched.
 #include "internal.h"
 
 #include <atomic>
@@ -50,18 +52,26 @@ std::string OwnDirectory() {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Opens name with the given loader flags: beside this module first, then on
-// the default path. Returns null when neither has it.
+// The folder, below the directory of the module that asks, that holds the
+// modules an installed tree keeps to itself (the WinINet layer), so that no
+// other package's library of the same name is taken for them. A build tree
+// keeps every module beside the programs instead.
+constexpr char kPrivateFolder[] = RUZ_PRIVATE_MODULE_DIR "/";
+
+// Opens name with the given loader flags: beside this module first, then in
+// its private folder, then on the default path. Returns null when none has
+// it.
 void *OpenModule(const std::string &name, int flags) {
   if (!IsBareName(name))
     return dlopen(name.c_str(), flags);
   std::string file = SharedObjectName(name);
   std::string beside = OwnDirectory();
   if (!beside.empty()) {
-    std::string path = beside + file;
-    if (::access(path.c_str(), F_OK) == 0) {
-      if (void *module = dlopen(path.c_str(), flags))
-        return module;
+    for (const std::string &path : {beside + file, beside + kPrivateFolder + file}) {
+      if (::access(path.c_str(), F_OK) == 0) {
+        if (void *module = dlopen(path.c_str(), flags))
+          return module;
+      }
     }
   }
   return dlopen(file.c_str(), flags);

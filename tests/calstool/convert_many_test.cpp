@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -198,6 +199,11 @@ TEST_F(ConvertMany, AnInterruptedRunLeavesNoTemporaryFileAndEndsByTheSignal) {
   ASSERT_EQ(::pipe(pipe_ends), 0);
   pid_t child = ::fork();
   if (child == 0) {
+    // As a terminal's Ctrl-C finds it, whatever the runner set.
+    ::signal(SIGINT, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::dup2(pipe_ends[1], 1);
     ::close(pipe_ends[0]);
     int quiet = ::open("/dev/null", O_WRONLY);
@@ -215,20 +221,37 @@ TEST_F(ConvertMany, AnInterruptedRunLeavesNoTemporaryFileAndEndsByTheSignal) {
       count += name.size() > 5 && name.substr(name.size() - 5) == ".part";
     return count;
   };
+  // Mid-run: a file is being written, and the run has not ended.
+  int status = 0;
+  bool ended_early = false;
+  int writing = 0;
   auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (temporary_files() == 0 && std::chrono::steady_clock::now() < give_up)
+  while ((writing = temporary_files()) == 0 && std::chrono::steady_clock::now() < give_up) {
+    if (::waitpid(child, &status, WNOHANG) == child) {
+      ended_early = true;
+      break;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_GT(temporary_files(), 0);
+  }
+  ASSERT_FALSE(ended_early) << "the run ended before it could be interrupted";
+  ASSERT_GT(writing, 0);
+  // How the run takes signals, shown should it not end by this one.
+  std::string dispositions;
+  {
+    std::ifstream status_file("/proc/" + std::to_string(child) + "/status");
+    for (std::string text; std::getline(status_file, text);)
+      if (text.rfind("Sig", 0) == 0 || text.rfind("ShdPnd", 0) == 0 || text.rfind("State", 0) == 0)
+        dispositions += text + "\n";
+  }
   ASSERT_EQ(::kill(child, SIGINT), 0);
   std::string out;
   char buffer[4096];
   for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
     out.append(buffer, static_cast<std::size_t>(got));
   ::close(pipe_ends[0]);
-  int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
 
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status << "\n" << dispositions;
   EXPECT_NE(out.find("interrupted after "), std::string::npos) << out;
   EXPECT_EQ(temporary_files(), 0);
   // What was finished is whole: the same as a single convert's.

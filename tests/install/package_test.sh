@@ -3,14 +3,19 @@
 # installed with apt (which resolves its dependencies); calstool run from
 # /usr/bin in a folder outside the checkout, on the bundled sample, its PNG
 # compared pixel for pixel with ImageMagick's reading of the same file; the
-# manual pages and the completion found as man and bash find them; the
-# driver loaded by a bare dlopen from the library folder; the tests' C host
-# built against the package with pkg-config alone; lintian without errors.
-# With PYTHON_DEB, python3-ruzivoz is installed beside it and Debian's
-# python3 runs the package's tests against it (calstool from /usr/bin as
-# their oracle) from outside the checkout.
-# Then the packages are purged, with any package apt pulled in for them, and
-# no file of them may be left. The purge runs however the test ends.
+# public modules in the library folder and the WinINet layer in our private
+# folder below it alone; no run path with an empty or relative element;
+# the sample read over http, https and ftp from local servers, by the
+# installed calstool and by a copy of the package's tree moved elsewhere,
+# which must find the layer in its own private folder; the manual pages and
+# the completion found as man and bash find them; the driver loaded by a
+# bare dlopen from the library folder; the tests' C host built against the
+# package with pkg-config alone; lintian without errors. With PYTHON_DEB,
+# python3-ruzivoz is installed beside it and Debian's python3 runs the
+# Python package's tests against it (calstool from /usr/bin as their
+# oracle) from outside the checkout. Then the servers are stopped and the
+# packages are purged, with any package apt pulled in for them, and no file
+# of them may be left. Both run however the test ends.
 #   package_test.sh ROOT DEB [PYTHON_DEB]
 set -euo pipefail
 root="$1"
@@ -40,8 +45,12 @@ for file in "$deb" $python_deb; do
   dpkg-deb -c "$file" | awk '{ print substr($6, 2) }' | grep -v '/$'
 done >"$files"
 
+servers="$work/servers"
+servers_script="$root/tests/support/test_servers.py"
+
 cleanup() {
   local status=$?
+  [ ! -d "$servers" ] || /usr/bin/python3 "$servers_script" stop "$servers" >/dev/null 2>&1 || true
   DEBIAN_FRONTEND=noninteractive apt-get purge -y -q "${packages[@]}" >/dev/null 2>&1 || true
   local pulled
   pulled="$(installed_packages | comm -13 "$before" -)"
@@ -84,6 +93,52 @@ if [ "$differing" != "0" ]; then
   echo "FAILED: the installed calstool's PNG differs from ImageMagick's reading: $differing" >&2
   exit 1
 fi
+
+libdir="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
+step "the public modules in $libdir, the WinINet layer in $libdir/ruzivoz alone"
+for module in libruzivoz.so libvezavoru.so libzellocn.so libzidedor.so; do
+  grep -qxF "$libdir/$module" "$files"
+done
+[ "$(grep '/libwininet\.so$' "$files")" = "$libdir/ruzivoz/libwininet.so" ]
+
+step "run paths: none empty, every element absolute or a \$ORIGIN form"
+. "$root/tests/support/run_path.sh"
+elf_count=0
+while read -r file; do
+  is_elf "$file" || continue
+  fault="$(run_path_fault "$file")"
+  if [ -n "$fault" ]; then
+    echo "FAILED: $file: $fault" >&2
+    exit 1
+  fi
+  elf_count=$((elf_count + 1))
+done <"$files"
+[ "$elf_count" -ge 6 ] # calstool and the five modules at least
+
+step "URLs through the WinINet layer: http, https and ftp"
+/usr/bin/python3 "$servers_script" start "$servers"
+cp sample.cal "$servers/root/"
+base_url() { awk -v name="$1" '$1 == name { print $2 }' "$servers/servers.txt"; }
+# The https server's certificate is signed by the servers' own authority.
+export RUZIVOZ_WININET_CA_FILE="$servers/ca.pem"
+for scheme in http https ftp; do
+  env -u LD_LIBRARY_PATH /usr/bin/calstool convert "$(base_url "$scheme")sample.cal" "$scheme.png"
+  cmp sample.png "$scheme.png"
+done
+# calstool words a failed fetch from the record of the layer the driver
+# loaded, which it must find too.
+words="$(env -u LD_LIBRARY_PATH /usr/bin/calstool info "$(base_url http)missing.cal" 2>&1 || true)"
+[[ "$words" == *"its server has no such file (HTTP 404)"* ]]
+
+step "the package's tree moved elsewhere, its WinINet layer found relative to its driver"
+moved="$work/moved"
+dpkg-deb -x "$deb" "$moved"
+env -u LD_LIBRARY_PATH "$moved/usr/bin/calstool" info "$(base_url http)sample.cal" >/dev/null
+# The control: the installed layer lies where the loader never looks by
+# itself, so without its own private folder the moved tree reaches none.
+rm -r "${moved:?}$libdir/ruzivoz"
+words="$(env -u LD_LIBRARY_PATH "$moved/usr/bin/calstool" info "$(base_url http)sample.cal" 2>&1 || true)"
+[[ "$words" == *"cannot open it (it is not there, or its server cannot be reached)"* ]]
 
 step "manual pages and completion"
 grep -qxF /usr/share/man/man1/calstool.1.gz "$files"

@@ -25,28 +25,20 @@ mkdir -p "$decoys"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
+. "$(dirname "$0")/../support/run_path.sh"
+
 # The build's ELF files, without CMake's own probes and the hosts that the
 # install test builds while other tests run.
 elf_files=()
 while IFS= read -r -d '' file; do
-  [ "$(head -c 4 "$file" | od -An -c | tr -d ' ')" = '177ELF' ] && elf_files+=("$file")
+  is_elf "$file" && elf_files+=("$file")
 done < <(find "$build_dir" \( -path '*/CMakeFiles' -o -path "$build_dir/tests/install/work" \) \
            -prune -o -type f \( -perm -u+x -o -name '*.so*' \) -print0)
 [ ${#elf_files[@]} -gt 0 ] || { echo "FAIL: no ELF file under $build_dir" >&2; exit 1; }
 
 for file in "${elf_files[@]}"; do
-  paths="$(readelf -d "$file" | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]$/\2/p')"
-  [ -n "$paths" ] || continue
-  bad=""
-  [[ ":$paths:" == *::* ]] && bad="an empty element"
-  IFS=: read -r -a elements <<<"$paths"
-  for element in "${elements[@]}"; do
-    case "$element" in
-      /*|'$ORIGIN'|'$ORIGIN/'*|'') ;;
-      *) bad="the element '$element'" ;;
-    esac
-  done
-  [ -z "$bad" ] || fail "${file#$build_dir/}: its run path '$paths' has $bad"
+  fault="$(run_path_fault "$file")"
+  [ -z "$fault" ] || fail "${file#$build_dir/}: $fault"
 done
 
 # A decoy for each library the files need that the build does not make and

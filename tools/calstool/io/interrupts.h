@@ -32,9 +32,10 @@ bool StopRequested();
 // Throws ToolError about subject when StopRequested().
 void StopIfInterrupted(const std::string &subject);
 
-// After a run stopped by an interrupt: ends the process as that interrupt
-// would have (POSIX: by its signal; Windows: as a console Ctrl-C does).
-// Returns when there was none.
+// At the end of a run: ends the process as a noted interrupt would have
+// (POSIX: by its signal; Windows: as a console Ctrl-C does). Returns when
+// there was none; on POSIX an interrupt from then on acts at once, so that
+// none arriving as the run ends goes unheeded.
 void EndIfInterrupted();
 
 } // namespace calstool

@@ -54,7 +54,9 @@ static_assert(std::atomic<int>::is_always_lock_free, "the handler uses lock-free
 extern "C" void RemoveTemporaryFilesAndStop(int signal_number) {
   if (cooperative.load()) {
     int none = 0;
-    if (noted_signal.compare_exchange_strong(none, signal_number))
+    // Noted, unless the run stopped cooperating meanwhile: then it may have
+    // looked for a noted interrupt already, and this one acts at once.
+    if (noted_signal.compare_exchange_strong(none, signal_number) && cooperative.load())
       return;
   }
   int saved = errno;
@@ -95,6 +97,7 @@ void StopIfInterrupted(const std::string &subject) {
 }
 
 void EndIfInterrupted() {
+  cooperative.store(false); // an interrupt from here on ends the process at once
   int signal_number = noted_signal.load();
   if (signal_number == 0)
     return;
