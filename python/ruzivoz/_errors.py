@@ -7,7 +7,8 @@ class Error(Exception):
 
 
 class NotCals(Error):
-    """The file is not a CALS raster (or is one of a type other than 1)."""
+    """The file is not a CALS raster. (A CALS raster of a type other than 1,
+    which is not read, is an Error that says so.)"""
 
 
 class Damaged(Error):
