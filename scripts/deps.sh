@@ -30,6 +30,12 @@ HEADER_LIBRARY_PACKAGES=(libcli11-dev nlohmann-json3-dev)
 DEMO_PACKAGES=(build-essential cmake ninja-build pkg-config libcurl4-openssl-dev
                libtiff-dev libpng-dev libjpeg-dev libqpdf-dev libssl-dev libexpat1-dev liblcms2-dev
                "${HEADER_LIBRARY_PACKAGES[@]}")
+# The Python package (python/): pybind11 binds it, scikit-build drives its
+# CMake build under pip, pytest runs its tests, venv makes the fresh
+# environment the install test uses, and GDAL's Python binding is the
+# benchmark's peer.
+PYTHON_PACKAGES=(python3-dev pybind11-dev python3-pybind11 python3-skbuild python3-setuptools
+                 python3-pip python3-venv python3-pytest python3-numpy python3-pil python3-gdal)
 # Packages every native build with its tests and benchmark needs.
 # ImageMagick, GraphicsMagick and GDAL are the independent CALS readers and
 # writers that calstool's tests and benchmark compare with, libtiff's tools
@@ -49,7 +55,8 @@ NATIVE_PACKAGES=("${DEMO_PACKAGES[@]}" libgtest-dev libbenchmark-dev python3-pyf
                  imagemagick graphicsmagick gdal-bin libtiff-tools time bsdutils
                  qpdf poppler-utils mupdf-tools python3-img2pdf python3-numpy python3-pil chromium
                  chromium-driver python3-selenium default-jre-headless libpdfbox2-java
-                 libactivation-java libjaxb-api-java parallel slurm-wlm munge)
+                 libactivation-java libjaxb-api-java parallel slurm-wlm munge
+                 "${PYTHON_PACKAGES[@]}")
 # The checking passes: clang's libFuzzer and sanitizer runtimes for the fuzz
 # targets (libclang-rt-dev names the version that goes with clang), and
 # valgrind for the end-to-end round trip.
@@ -57,8 +64,9 @@ CHECK_PACKAGES=(clang libclang-rt-dev valgrind)
 # The URL tests' servers run on Linux in every pass, the Windows one too.
 SERVER_PACKAGES=(python3-pyftpdlib openssl)
 # Making the Debian package (scripts/package deb): CPack's DEB generator
-# runs dpkg-shlibdeps and file, python3 writes the manual page.
-PACKAGE_BUILD_PACKAGES=(dpkg-dev file python3)
+# runs dpkg-shlibdeps and file, python3 writes the manual page, and
+# python3-dev with pybind11 builds python3-ruzivoz.
+PACKAGE_BUILD_PACKAGES=(dpkg-dev file python3 python3-dev pybind11-dev)
 # Checking it (the package pass of scripts/run-tests): lintian, man to find
 # the page, bash-completion to load the completion, the URL tests' servers
 # to read from, qpdf to check a PDF the installed calstool writes.

@@ -13,30 +13,40 @@
 # check's checksum, and by the moved tree from its own; the manual pages and
 # the completion found as man and bash find them; the driver loaded by a
 # bare dlopen from the library folder; the tests' C host built against the
-# package with pkg-config alone; lintian without errors. Then the servers
-# are stopped and the package is purged, with any package apt pulled in for
-# it, and no file of it may be left. Both run however the test ends.
-#   package_test.sh ROOT DEB
+# package with pkg-config alone; lintian without errors. With PYTHON_DEB,
+# python3-ruzivoz is installed beside it and Debian's python3 runs the
+# Python package's tests against it (calstool from /usr/bin as their
+# oracle) from outside the checkout. Then the servers are stopped and the
+# packages are purged, with any package apt pulled in for them, and no file
+# of them may be left. Both run however the test ends.
+#   package_test.sh ROOT DEB [PYTHON_DEB]
 set -euo pipefail
 root="$1"
 deb="$(realpath "$2")"
+python_deb="${3:+$(realpath "$3")}"
 package=ruzivoz
+packages=("$package")
+[ -n "$python_deb" ] && packages+=(python3-ruzivoz)
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "package test: needs root (it installs and purges $package)" >&2
   exit 1
 fi
-if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
-  echo "package test: $package is installed already; the test would purge it" >&2
-  exit 1
-fi
+for name in "${packages[@]}"; do
+  if dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q "ok installed"; then
+    echo "package test: $name is installed already; the test would purge it" >&2
+    exit 1
+  fi
+done
 
 installed_packages() { dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" { print $2 }' | sort; }
 before="$(mktemp)"
 installed_packages >"$before"
 work="$(mktemp -d)"
 files="$work/package-files"
-dpkg-deb -c "$deb" | awk '{ print substr($6, 2) }' | grep -v '/$' >"$files"
+for file in "$deb" $python_deb; do
+  dpkg-deb -c "$file" | awk '{ print substr($6, 2) }' | grep -v '/$'
+done >"$files"
 
 servers="$work/servers"
 servers_script="$root/tests/support/test_servers.py"
@@ -44,7 +54,7 @@ servers_script="$root/tests/support/test_servers.py"
 cleanup() {
   local status=$?
   [ ! -d "$servers" ] || /usr/bin/python3 "$servers_script" stop "$servers" >/dev/null 2>&1 || true
-  DEBIAN_FRONTEND=noninteractive apt-get purge -y -q "$package" >/dev/null 2>&1 || true
+  DEBIAN_FRONTEND=noninteractive apt-get purge -y -q "${packages[@]}" >/dev/null 2>&1 || true
   local pulled
   pulled="$(installed_packages | comm -13 "$before" -)"
   if [ -n "$pulled" ]; then
@@ -66,9 +76,10 @@ trap cleanup EXIT
 step() { echo "--- $*"; }
 trap 'echo "FAILED: line $LINENO: $BASH_COMMAND" >&2' ERR
 
-step "apt-get install ./$(basename "$deb")"
-cp "$deb" "$work/"
-(cd "$work" && DEBIAN_FRONTEND=noninteractive apt-get install -y -q "./$(basename "$deb")" >/dev/null)
+step "apt-get install ./$(basename "$deb") ${python_deb:+./$(basename "$python_deb")}"
+cp "$deb" $python_deb "$work/"
+(cd "$work" && DEBIAN_FRONTEND=noninteractive apt-get install -y -q "./$(basename "$deb")" \
+   ${python_deb:+"./$(basename "$python_deb")"} >/dev/null)
 
 step "calstool from /usr/bin, outside the checkout"
 mkdir "$work/run"
@@ -172,5 +183,17 @@ cc -o c_host "$root/tests/abi/c_host.c" $(pkg-config --cflags --libs ruzivoz)
 [ -z "$(ldd c_host | grep -F "$root")" ]
 ./c_host
 
+if [ -n "$python_deb" ]; then
+  step "python3-ruzivoz: the package's tests from outside the checkout"
+  mkdir "$work/python"
+  cd "$work/python"
+  [ "$(env -u PYTHONPATH /usr/bin/python3 -c 'import ruzivoz; print(ruzivoz.__file__)')" = \
+    /usr/lib/python3/dist-packages/ruzivoz/__init__.py ]
+  env -u PYTHONPATH CALSTOOL_BIN=/usr/bin RUZIVOZ_SAMPLES="$root/samples" /usr/bin/python3 -m pytest \
+    -q -p no:cacheprovider --rootdir="$root/python/tests" \
+    --ignore="$root/python/tests/test_scaling.py" "$root/python/tests"
+  cd "$work/run"
+fi
+
 step "lintian"
-lintian --fail-on error "$deb"
+lintian --fail-on error "$deb" $python_deb

@@ -1,5 +1,7 @@
 #include "cals/cals_reader.h"
 
+#include "cals/header_reader.h"
+#include "cals/identification.h"
 #include "io/names.h"
 #include "io/open_failure.h"
 #include "driver/tool_error.h"
@@ -95,6 +97,21 @@ std::size_t CalsReader::Read(uint8_t *buffer, std::size_t size) {
     return 0;
   }
   throw ToolError(name_, Explained("reading the coded data failed", code), code);
+}
+
+CalsReader OpenCalsReader(const Driver &driver, const std::string &name) {
+  try {
+    return CalsReader(driver, name);
+  } catch (const ToolError &) {
+    std::optional<int> rtype;
+    try {
+      rtype = ReadCalsHeader(driver, name).rtype;
+    } catch (const ToolError &) {
+    }
+    if (rtype && *rtype != 1)
+      throw ToolError(name, UnsupportedTypeText(*rtype));
+    throw;
+  }
 }
 
 } // namespace calstool

@@ -34,4 +34,9 @@ private:
   bool at_end_ = false;
 };
 
+// A CalsReader of name for a page to be shown: a file the driver refuses
+// whose header is that of a CALS raster of another type than 1 is named as
+// such rather than called a bad header. Throws ToolError about name.
+CalsReader OpenCalsReader(const Driver &driver, const std::string &name);
+
 } // namespace calstool

@@ -2,7 +2,7 @@
 
 #include "cals/cals_reader.h"
 #include "cals/identification.h"
-#include "commands/json_line.h"
+#include "text/json_line.h"
 #include "cals/page_reading.h"
 #include "driver/tool_error.h"
 #include "text/printable.h"
@@ -20,26 +20,9 @@ struct PageInfo {
   uint64_t coded_bytes = 0;
 };
 
-// The driver opens Type 1 rasters only: another type is named as such
-// rather than called a bad header.
-CalsReader OpenReader(const Driver &driver, const std::string &name) {
-  try {
-    return CalsReader(driver, name);
-  } catch (const ToolError &) {
-    std::optional<int> rtype;
-    try {
-      rtype = ReadCalsHeader(driver, name).rtype;
-    } catch (const ToolError &) {
-    }
-    if (rtype && *rtype != 1)
-      throw ToolError(name, UnsupportedTypeText(*rtype));
-    throw;
-  }
-}
-
 PageInfo Inspect(const Driver &driver, const std::string &name,
                  std::optional<OrientationRule> rule) {
-  CalsReader reader = OpenReader(driver, name);
+  CalsReader reader = OpenCalsReader(driver, name);
   PageInfo info;
   info.page = ReadPage(driver, reader, PageReadOptions{rule});
   std::vector<uint8_t> chunk(64 * 1024);

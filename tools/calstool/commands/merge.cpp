@@ -1,8 +1,8 @@
 #include "commands/merge.h"
 
 #include "archive/csv_text.h"
-#include "commands/check_lines.h"
-#include "commands/json_line.h"
+#include "archive/check_lines.h"
+#include "text/json_line.h"
 #include "commands/shard_record.h"
 #include "driver/tool_error.h"
 #include "io/names.h"

@@ -4,7 +4,7 @@
 
 #include "archive/check_result.h"
 #include "archive/shard_selection.h"
-#include "commands/json_line.h"
+#include "text/json_line.h"
 
 #include <string>
 #include <vector>

@@ -7,8 +7,10 @@
 #include "conversions/cals_to_thumbnail.h"
 #include "conversions/conversions.h"
 #include "driver/tool_error.h"
+#include "io/file_identity.h"
 #include "io/names.h"
 #include "modules/pdf_module.h"
+#include "text/printable.h"
 
 namespace calstool {
 
@@ -103,6 +105,16 @@ void ConvertFile(const Driver &driver, const ConvertOptions &options,
   } else {
     RasterToCals(driver, options, inputs.front(), in_kind, out);
   }
+}
+
+void RefuseOutputThatIsAnInput(const std::vector<std::string> &inputs, const std::string &out) {
+  std::optional<FileIdentity> output = IdentityOfName(out, LinkAtName::Followed);
+  if (!output)
+    return;
+  for (const std::string &in : inputs)
+    if (IdentityOfName(in, LinkAtName::Followed) == output)
+      throw ToolError(out, "is the same file as the input " + Printable(in) +
+                               ": an input is never written over");
 }
 
 } // namespace calstool

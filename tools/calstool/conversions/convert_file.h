@@ -17,4 +17,11 @@ namespace calstool {
 void ConvertFile(const Driver &driver, const ConvertOptions &options,
                  const std::vector<std::string> &inputs, const std::string &out);
 
+// An output that is the same file as an input (by the same name, through a
+// symbolic link, or as a hard link of it) would be replaced by a page made
+// from itself, and the input lost: a single convert refuses it, with a
+// ToolError about out, before anything is read. It writes through a link at
+// its output, so the output is the file a link leads to.
+void RefuseOutputThatIsAnInput(const std::vector<std::string> &inputs, const std::string &out);
+
 } // namespace calstool

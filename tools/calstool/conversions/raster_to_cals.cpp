@@ -56,14 +56,39 @@ RasterInput OpenRaster(ByteInput &input, FileKind kind, uint64_t max_pixels) {
 }
 
 // The page the raster holds now, as a CALS file out, with the header
-// records a TIFF page brought from CALS keeps.
+// records a TIFF page brought from CALS keeps and, when it is stored as it
+// lies, its coded bytes.
 void WriteRaster(const Driver &driver, const ConvertOptions &options, RasterInput &raster,
                  const std::string &out) {
+  RasterPage page(*raster.source);
+  page.rotation = raster.rotation;
+  page.dots_per_inch = raster.dots_per_inch;
+  if (raster.tiff != nullptr) {
+    page.header_records = raster.tiff->header_records();
+    if (raster.tiff->coded_as_cals())
+      page.coded_bytes = [&raster](const ByteSink &sink) { raster.tiff->CopyCodedBytes(sink); };
+  }
+  RasterPageToCals(driver, options, page, out);
+}
+
+// The line of a TIFF page whose directory cannot be read, which ends what
+// can be read of the file.
+std::string UnreachablePages(int number, int count) {
+  std::string problem = "page " + std::to_string(number) + ": cannot read its directory";
+  if (number == count)
+    return problem;
+  return problem + ", and so none of the " + std::to_string(count - number) + " pages after it";
+}
+
+} // namespace
+
+void RasterPageToCals(const Driver &driver, const ConvertOptions &options, RasterPage &raster,
+                      const std::string &out) {
   // Upright is the input turned counter-clockwise by its own rotation; the
   // CALS raster is upright turned clockwise by the header's rotation.
   int rotation = options.rotate.value_or(raster.rotation);
   int turn = (raster.rotation - rotation + 360) % 360;
-  TurnedSource stored(*raster.source, turn);
+  TurnedSource stored(raster.rows, turn);
 
   int32_t dpi = options.dpi.value_or(raster.dots_per_inch);
   if (dpi < 1 || dpi > 9999)
@@ -78,29 +103,18 @@ void WriteRaster(const Driver &driver, const ConvertOptions &options, RasterInpu
   const std::string &written = target.BeginWrite();
   CalsWriter writer(driver, written, page, out);
   ByteSink sink = [&writer](const uint8_t *bytes, std::size_t size) { writer.Write(bytes, size); };
-  if (raster.tiff != nullptr && raster.tiff->coded_as_cals() && turn == 0) {
-    raster.tiff->CopyCodedBytes(sink);
+  if (raster.coded_bytes && turn == 0) {
+    raster.coded_bytes(sink);
   } else {
     G4Encoder encoder(stored.width(), stored.height(), sink, out);
     CopyRows(stored, [&encoder](const uint8_t *row) { encoder.WriteRow(row); });
     encoder.Finish();
   }
   writer.Finish();
-  if (raster.tiff != nullptr && !raster.tiff->header_records().empty())
-    RestoreHeaderRecords(driver, written, raster.tiff->header_records(), out);
+  if (!raster.header_records.empty())
+    RestoreHeaderRecords(driver, written, raster.header_records, out);
   target.Commit();
 }
-
-// The line of a TIFF page whose directory cannot be read, which ends what
-// can be read of the file.
-std::string UnreachablePages(int number, int count) {
-  std::string problem = "page " + std::to_string(number) + ": cannot read its directory";
-  if (number == count)
-    return problem;
-  return problem + ", and so none of the " + std::to_string(count - number) + " pages after it";
-}
-
-} // namespace
 
 void RasterToCals(const Driver &driver, const ConvertOptions &options, const std::string &in,
                   FileKind in_kind, const std::string &out) {

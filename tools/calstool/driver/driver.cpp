@@ -4,6 +4,8 @@
 #include "driver/wide_text.h"
 #include "win32.h"
 
+#include <mutex>
+
 namespace calstool {
 
 namespace {
@@ -60,6 +62,24 @@ HMODULE LoadDriverModule(std::string &searched) {
 }
 #endif
 
+// The path UseModuleAt named, and whether Get() has loaded the driver.
+struct ModuleChoice {
+  std::mutex lock;
+  std::string path;
+  bool loaded = false;
+};
+
+ModuleChoice &Choice() {
+  static ModuleChoice choice;
+  return choice;
+}
+
+HMODULE LoadNamedModule(const std::string &path, std::string &searched) {
+  searched = path;
+  WString wide = WideFromUtf8(path, kModuleLabel);
+  return LoadLibraryW(wide.c_str());
+}
+
 bool TableComplete(const DriverEntryTable &table) {
   auto slots = reinterpret_cast<void *const *>(&table);
   for (std::size_t i = 0; i < sizeof table / sizeof(void *); ++i)
@@ -72,7 +92,13 @@ bool TableComplete(const DriverEntryTable &table) {
 
 Driver::Driver() {
   std::string searched;
-  HMODULE module = LoadDriverModule(searched);
+  std::string named;
+  {
+    std::lock_guard<std::mutex> hold(Choice().lock);
+    named = Choice().path;
+    Choice().loaded = true;
+  }
+  HMODULE module = named.empty() ? LoadDriverModule(searched) : LoadNamedModule(named, searched);
   if (module == nullptr)
     throw ToolError(kModuleLabel, "cannot load the CALS driver (ruzivoz) from " + searched);
   auto setup = ProcAs<ZelIFSetupExFn>(GetProcAddress(module, "ZelIFSetupEx"));
@@ -91,6 +117,13 @@ Driver::Driver() {
   entries_.GetIOFnsW(doc, &streams_);
   entries_.Free(doc);
   // The module stays loaded for the life of the process.
+}
+
+void Driver::UseModuleAt(const std::string &path) {
+  std::lock_guard<std::mutex> hold(Choice().lock);
+  if (Choice().loaded && Choice().path != path)
+    throw ToolError(kModuleLabel, "the CALS driver is loaded already, not from " + path);
+  Choice().path = path;
 }
 
 const Driver &Driver::Get() {

@@ -15,15 +15,22 @@ std::string ModuleFile(const std::string &stem) {
 #endif
 }
 
-} // namespace
-
 // Installed, the modules live in the private folder of the library folder
 // (CALSTOOL_PRIVATE_MODULE_DIR, such as "../lib/x86_64-linux-gnu/ruzivoz",
 // relative to the program's folder).
+std::string &ModuleFolder() {
+  static std::string folder = CALSTOOL_PRIVATE_MODULE_DIR;
+  return folder;
+}
+
+} // namespace
+
+void UseOwnModulesIn(const std::string &folder) { ModuleFolder() = folder; }
+
 HMODULE LoadOwnModule(const std::string &stem, const std::string &label) {
   std::string file = ModuleFile(stem);
   std::string searched;
-  HMODULE module = LoadPrivateModule(file, CALSTOOL_PRIVATE_MODULE_DIR, searched);
+  HMODULE module = LoadPrivateModule(file, ModuleFolder(), searched);
   if (module == nullptr)
     throw ToolError(label, "cannot load " + file + " from " + searched);
   return module;

@@ -18,6 +18,12 @@ namespace calstool {
 // stays loaded for the life of the process.
 HMODULE LoadOwnModule(const std::string &stem, const std::string &label);
 
+// Where LoadOwnModule looks after the folder of the binary that holds this
+// code: folder, relative to that one, in place of the installed tree's
+// private folder. For a host other than calstool (the Python extension),
+// whose own place in a tree is another; called before the first job.
+void UseOwnModulesIn(const std::string &folder);
+
 // The module's entry point name, as Fn; throws ToolError naming label when
 // the module has none.
 template <typename Fn> Fn OwnModuleEntry(HMODULE module, const char *name, const std::string &label);

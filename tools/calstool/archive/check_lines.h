@@ -1,9 +1,10 @@
-// How check and merge write a check's results: each file's JSON object
-// and CSV row, and the summary, counted file by file.
+// How a check's results are written (by check, merge and the Python
+// package's check): each file's JSON object and CSV row, and the summary,
+// counted file by file.
 #pragma once
 
 #include "archive/check_result.h"
-#include "commands/json_line.h"
+#include "text/json_line.h"
 
 #include <cstddef>
 #include <string>

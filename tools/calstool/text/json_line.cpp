@@ -1,4 +1,4 @@
-#include "commands/json_line.h"
+#include "text/json_line.h"
 
 namespace calstool {
 

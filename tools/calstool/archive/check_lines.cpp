@@ -1,4 +1,4 @@
-#include "commands/check_lines.h"
+#include "archive/check_lines.h"
 
 #include "archive/csv_text.h"
 #include "cals/identification.h"
