@@ -1,7 +1,7 @@
 // PDF pages whose content is built to take memory or time out of all
 // proportion to its bytes: floods of operands, white space and long
-// tokens, forms drawn many times, inline images, and /Rotate values that
-// are not plain integers. Each row is a small PDF made here with libqpdf;
+// tokens, forms drawn many times, inline images, predictors of vast rows,
+// and /Rotate values that are not plain integers. Each row is a small PDF made here with libqpdf;
 // calstool converts it in a process of its own, under GNU time, and each
 // run is held to its one line, its exit status, a peak of memory, a time,
 // and no file left behind. A page that converts shows as MuPDF renders it.
@@ -178,6 +178,15 @@ const HostileCase kCases[] = {
        pdf.ImagePage(pdf.Stream(DeflatedRepeat("(", std::string(kMiB, 'a'), 5, ") Tj"), true));
      },
      "the page's content holds a token of over 4 MiB\n"},
+    {"content under a predictor of 10^9 columns",
+     [](PagePdf &pdf) {
+       QPDFObjectHandle content = pdf.Stream(DeflatedRepeat("", kDrawImage, 1, ""), true);
+       content.getDict().replaceKey(
+           "/DecodeParms", QPDFObjectHandle::parse("<< /Predictor 12 /Columns 1000000000 >>"));
+       pdf.ImagePage(content);
+     },
+     "the page's content predictor has rows of 1000000000 bytes (/Columns 1000000000, /Colors 1, "
+     "/BitsPerComponent 8), more than the 4194304 that are read\n"},
     {"forms 8 deep, each drawing the next 10 times", [](PagePdf &pdf) { FormFan(pdf, 8); },
      nullptr},
     {"a form of 4 MiB drawn 2000 times (8000 MiB if walked each time)",

@@ -3,6 +3,7 @@
 #include "driver/tool_error.h"
 #include "formats/pdf_errors.h"
 #include "formats/pdf_inline_image.h"
+#include "formats/pdf_predictors.h"
 
 #include <string_view>
 
@@ -55,6 +56,7 @@ void PdfContentTokens::Read(QPDFObjectHandle stream) {
   meter_.ChargeToken(); // an empty stream is not free
   if (streams_read_++ > 0)
     Take(' ');
+  RefuseLongPredictorRows(stream, subject_, "the page's content");
   try {
     bool decodable = false;
     stream.pipeStreamData(nullptr, &decodable, 0, kContentDecoding, true);

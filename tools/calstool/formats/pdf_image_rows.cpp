@@ -6,6 +6,7 @@
 #include "formats/jpeg_decoder.h"
 #include "formats/jpeg_frame.h"
 #include "formats/pdf_errors.h"
+#include "formats/pdf_predictors.h"
 #include "raster/raster.h"
 
 #include <qpdf/Pipeline.hh>
@@ -20,16 +21,6 @@
 namespace calstool {
 
 namespace {
-
-// The entries of /Filter and /DecodeParms, which hold one filter or an
-// array of them.
-std::vector<QPDFObjectHandle> Entries(QPDFObjectHandle object) {
-  if (object.isArray())
-    return object.getArrayAsVector();
-  if (object.isNull())
-    return {};
-  return {object};
-}
 
 std::string NameOrEmpty(QPDFObjectHandle object) {
   std::string name;
@@ -101,8 +92,8 @@ private:
 PdfImageRows::PdfImageRows(QPDFObjectHandle image, uint64_t max_pixels, std::string subject)
     : image_(std::move(image)), subject_(std::move(subject)) {
   QPDFObjectHandle dict = image_.getDict();
-  std::vector<QPDFObjectHandle> filters = Entries(dict.getKey("/Filter"));
-  std::vector<QPDFObjectHandle> parameters = Entries(dict.getKey("/DecodeParms"));
+  std::vector<QPDFObjectHandle> filters = FilterEntries(dict.getKey("/Filter"));
+  std::vector<QPDFObjectHandle> parameters = FilterEntries(dict.getKey("/DecodeParms"));
   for (std::size_t i = 0; i < filters.size(); ++i) {
     std::string filter = NameOrEmpty(filters[i]);
     if (filter == "/JBIG2Decode")
@@ -129,13 +120,13 @@ PdfImageRows::PdfImageRows(QPDFObjectHandle image, uint64_t max_pixels, std::str
   width_ = width;
   height_ = height;
   ink_ = std::make_unique<PdfSampleInk>(dict, subject_);
-  for (std::size_t i = 0; i < filters.size(); ++i) {
-    std::string filter = NameOrEmpty(filters[i]);
-    // One dictionary of parameters beside several filters is taken as
-    // every filter's, which is the most a reader could make of it.
-    if ((filter == "/FlateDecode" || filter == "/LZWDecode") && !parameters.empty())
-      CheckPredictor(parameters.size() == filters.size() ? parameters[i] : parameters[0]);
-  }
+  // The predictors' rows are to be the image's own.
+  const uint64_t image_row_bytes = ink_->SampleRowBytes(width_);
+  for (const PredictorRows &rows : PredictorsOf(image_, subject_, "the page's image"))
+    if (rows.bytes != image_row_bytes)
+      Fail("the page's image predictor has rows of " + std::to_string(rows.bytes) + " bytes" +
+           rows.parameters + ", not the " + std::to_string(image_row_bytes) +
+           " bytes of the image's rows");
   if (group4_) {
     if (ink_->components() != 1 || ink_->bits() != 1)
       Fail("the page's fax image has " + std::to_string(ink_->components()) + " component(s) of " +
@@ -178,44 +169,6 @@ void PdfImageRows::ReadGroup4Parameters(QPDFObjectHandle parameters) {
   if (rows != 0 && (rows < 0 || static_cast<unsigned int>(rows) != height))
     Fail("the page's Group 4 image has " + std::to_string(rows) + " rows, not its height of " +
          std::to_string(height));
-}
-
-// A Flate or LZW predictor works on rows of /Columns samples of /Colors
-// components of /BitsPerComponent bits, and libqpdf sizes its buffers from
-// them as they are given: they are held to be the image's own rows, and
-// refused before any decoding when they are not, or are no sizes at all.
-void PdfImageRows::CheckPredictor(QPDFObjectHandle parameters) {
-  if (!parameters.isDictionary())
-    return;
-  auto number = [&](const char *key, long long fallback) {
-    QPDFObjectHandle entry = parameters.getKey(key);
-    long long value = fallback;
-    if (!entry.isNull() && !entry.getValueAsInt(value))
-      Fail(std::string("the page's image predictor has a ") + key + " that is no whole number");
-    return value;
-  };
-  if (number("/Predictor", 1) < 2)
-    return;
-  long long columns = number("/Columns", 1);
-  long long colours = number("/Colors", 1);
-  long long bits = number("/BitsPerComponent", 8);
-  auto said = [&]() {
-    return " (/Columns " + std::to_string(columns) + ", /Colors " + std::to_string(colours) +
-           ", /BitsPerComponent " + std::to_string(bits) + ")";
-  };
-  constexpr long long kLargestColumns = 1ll << 32;
-  constexpr long long kLargestColours = 1ll << 16;
-  if (columns < 1 || columns > kLargestColumns || colours < 1 || colours > kLargestColours ||
-      (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16))
-    Fail("the page's image predictor has no usable row size" + said());
-  uint64_t row_bytes = (static_cast<uint64_t>(columns) * static_cast<uint64_t>(colours) *
-                            static_cast<uint64_t>(bits) +
-                        7) /
-                       8;
-  uint64_t image_row_bytes = ink_->SampleRowBytes(width_);
-  if (row_bytes != image_row_bytes)
-    Fail("the page's image predictor has rows of " + std::to_string(row_bytes) + " bytes" + said() +
-         ", not the " + std::to_string(image_row_bytes) + " bytes of the image's rows");
 }
 
 void PdfImageRows::Fail(const std::string &problem) const { throw ToolError(subject_, problem); }
@@ -343,7 +296,7 @@ void PdfImageRows::ReadDecodedRows(const RowSink &sink) {
   } catch (...) {
     ThrowAsPdfError(subject_);
   }
-  if (!decodable && !Entries(filters).empty())
+  if (!decodable && !FilterEntries(filters).empty())
     Fail("the page's image is coded with " + filters.unparse() + ", which cannot be decoded");
 
   RowPipeline rows(*ink_, width_, height_, sink);

@@ -43,7 +43,6 @@ public:
 
 private:
   void ReadGroup4Parameters(QPDFObjectHandle parameters);
-  void CheckPredictor(QPDFObjectHandle parameters);
   const Buffer &Coded();
   G4Decoder Group4Decoder();
   void ReadGroup4Rows(const RowSink &sink);

@@ -1,6 +1,7 @@
 #include "formats/pdf_sample_ink.h"
 
 #include "driver/tool_error.h"
+#include "formats/pdf_predictors.h"
 #include "raster/grey_threshold.h"
 #include "raster/raster.h"
 
@@ -147,6 +148,7 @@ void PdfSampleInk::ReadPalette(QPDFObjectHandle space, const std::string &subjec
       static_cast<std::size_t>(highest + 1) * static_cast<std::size_t>(base_components_);
   std::string bytes;
   if (lookup.isStream()) {
+    RefuseLongPredictorRows(lookup, subject, "the page's image palette");
     FirstBytes first(needed);
     lookup.pipeStreamData(&first, 0, qpdf_dl_generalized, true);
     bytes = first.bytes();

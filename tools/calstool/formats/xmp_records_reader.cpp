@@ -2,6 +2,7 @@
 
 #include "cals/header_reader.h"
 #include "cals/record_text.h"
+#include "formats/pdf_predictors.h"
 #include "formats/xmp_packet.h"
 
 #include <expat.h>
@@ -180,6 +181,7 @@ std::vector<std::vector<std::string>> RecordsOfPages(QPDF &pdf, int page_count) 
     QPDFObjectHandle metadata = pdf.getRoot().getKey("/Metadata");
     if (!metadata.isStream())
       return {};
+    RefuseLongPredictorRows(metadata, "metadata", "the metadata");
     RecordsCollector collector;
     CollectorPipeline pipeline(collector, LargestPacket(page_count));
     if (!metadata.pipeStreamData(&pipeline, 0, qpdf_dl_generalized))
