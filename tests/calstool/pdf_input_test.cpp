@@ -545,7 +545,21 @@ TEST_F(PdfInput, EncryptedWithoutAUserPasswordIsRead) {
       writer.setR6EncryptionParameters("", "owner", true, true, true, true, true, true,
                                        qpdf_r3p_full, true);
     });
+#ifdef __SANITIZE_ADDRESS__
+    // Decrypting, libqpdf has GnuTLS make its thread-local state, which
+    // the PDF module brought in with dlopen; this toolchain's
+    // LeakSanitizer now and then faults scanning such storage at exit
+    // ("Tracer caught signal 11"). This run alone goes without the exit's
+    // leak scan; the other PDF tests scan the same code.
+    Ok(calstool_test::RunShell(dir.path(), "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" " +
+                                               calstool_test::Quote(CALSTOOL_PATH) +
+                                               " convert in.pdf page.cal"),
+       "calstool to CALS");
+    Ok(RunTool(dir.path(), {"convert", "page.cal", "upright.pbm"}), "calstool to PBM");
+    EXPECT_EQ(ReadNetpbm(dir / "upright.pbm"), page);
+#else
     EXPECT_EQ(Upright(), page);
+#endif
     EXPECT_EQ(CodedDataCopied(dir / "page.cal", image.data), copied);
   }
 }
