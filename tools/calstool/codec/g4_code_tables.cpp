@@ -83,8 +83,6 @@ constexpr RunWord kExtendedMakeUpWords[] = {
     {"000000011111", 2560},
 };
 
-constexpr const char *kEndOfLineWord = "000000000001";
-
 struct Word {
   uint32_t value = 0;
   uint8_t bits = 0;
@@ -97,29 +95,33 @@ Word Parse(const char *text) {
   return word;
 }
 
-// Gives every index of table whose first bits are word's code to entry.
-template <typename Entry, std::size_t Size>
-void Place(std::array<Entry, Size> &table, int lookup_bits, const char *bits, Entry entry) {
+// Gives every index of table whose first bits are the code word bits to
+// entry, made by make_entry from the word's length.
+template <typename Entry, std::size_t Size, typename MakeEntry>
+void Place(std::array<Entry, Size> &table, int lookup_bits, const char *bits,
+           MakeEntry make_entry) {
   Word word = Parse(bits);
-  entry.bits = word.bits;
+  const Entry entry = make_entry(word.bits);
   uint32_t spread = 1u << (lookup_bits - word.bits);
   uint32_t first = word.value << (lookup_bits - word.bits);
   for (uint32_t index = first; index < first + spread; ++index)
     table[index] = entry;
 }
 
+// Every index left out (the end-of-line code's among them) stays of length
+// 0: no run-length code.
 template <std::size_t Size, std::size_t Count>
 std::array<G4RunCode, Size> MakeRunTable(int lookup_bits, const RunWord (&words)[Count]) {
   std::array<G4RunCode, Size> table{};
   auto place = [&](const RunWord &word) {
-    G4RunKind kind = word.run < 64 ? G4RunKind::Terminating : G4RunKind::MakeUp;
-    Place(table, lookup_bits, word.bits, G4RunCode{word.run, 0, kind});
+    Place(table, lookup_bits, word.bits, [&](uint8_t bits) {
+      return G4RunCode{static_cast<uint16_t>(word.run << 4 | bits)};
+    });
   };
   for (const RunWord &word : words)
     place(word);
   for (const RunWord &word : kExtendedMakeUpWords)
     place(word);
-  Place(table, lookup_bits, kEndOfLineWord, G4RunCode{0, 0, G4RunKind::EndOfLine});
   return table;
 }
 
@@ -139,7 +141,8 @@ std::array<G4ModeCode, 1 << kModeLookupBits> MakeModeTable() {
       {"0000000", G4Mode::Zeros, 0},
   };
   for (const ModeWord &word : words)
-    Place(table, kModeLookupBits, word.bits, G4ModeCode{word.mode, word.offset, 0});
+    Place(table, kModeLookupBits, word.bits,
+          [&](uint8_t bits) { return G4ModeCode{word.mode, word.offset, bits}; });
   return table;
 }
 

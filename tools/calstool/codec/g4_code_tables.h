@@ -28,17 +28,18 @@ constexpr int kModeLookupBits = 7;
 // Indexed by the next kModeLookupBits bits; every index has a meaning.
 extern const std::array<G4ModeCode, 1 << kModeLookupBits> kModeCodes;
 
-enum class G4RunKind : uint8_t {
-  Invalid,     // no code starts with these bits
-  Terminating, // a run of 0..63 pixels that ends the run
-  MakeUp,      // 64..2560 pixels, more codes follow
-  EndOfLine,   // 000000000001
-};
-
+// A run-length code in two bytes, so that both colours' tables stay small
+// enough for the first-level cache: the run in the top 12 bits, the code's
+// length in the low 4. A run under 64 is a terminating code that ends the
+// run; from 64 on it is a make-up code, after which more codes follow.
+// Length 0: no run-length code starts with these bits (an end-of-line code
+// among them).
 struct G4RunCode {
-  uint16_t run;
-  uint8_t bits;
-  G4RunKind kind;
+  uint16_t packed;
+
+  constexpr uint32_t run() const { return packed >> 4; }
+  constexpr int bits() const { return packed & 15; }
+  constexpr bool terminating() const { return packed < (64 << 4); }
 };
 
 constexpr int kWhiteLookupBits = 12;

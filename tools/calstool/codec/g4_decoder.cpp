@@ -25,22 +25,21 @@ constexpr std::size_t kSpare = kSentinels + 1;
 // The most changing elements that the bits of one window can add.
 constexpr std::size_t kPerWindow = 64;
 
-// Sets the pixels from .. to - 1 of a row to black.
-void FillBlack(uint8_t *row, uint32_t from, uint32_t to) {
-  if (from >= to)
-    return;
-  std::size_t first = from >> 3;
-  std::size_t last = (to - 1) >> 3;
-  auto head = static_cast<uint8_t>(0xFF >> (from & 7));
-  auto tail = static_cast<uint8_t>(0xFF << (7 - ((to - 1) & 7)));
+// Sets the pixels from .. to - 1 of a row held as 64-bit words, the first
+// pixel in the top bit, to black. Most runs lie inside one word.
+inline void FillBlack(uint64_t *words, uint32_t from, uint32_t to) {
+  const uint32_t first = from >> 6;
+  const uint32_t last = (to - 1) >> 6;
+  const uint64_t head = ~uint64_t{0} >> (from & 63);
+  const uint64_t tail = ~uint64_t{0} << (63 - ((to - 1) & 63));
   if (first == last) {
-    row[first] |= static_cast<uint8_t>(head & tail);
+    words[first] |= head & tail;
     return;
   }
-  row[first] |= head;
-  if (last - first > 1) // most runs end in the next byte
-    std::memset(row + first + 1, 0xFF, last - first - 1);
-  row[last] |= tail;
+  words[first] |= head;
+  for (uint32_t k = first + 1; k < last; ++k)
+    words[k] = ~uint64_t{0};
+  words[last] |= tail;
 }
 
 } // namespace
@@ -71,11 +70,21 @@ void G4Decoder::SkipRow() {
 
 void G4Decoder::ReadRow(uint8_t *row) {
   SkipRow();
-  // The row decoded is the reference for the next one now.
-  std::memset(row, 0, RowBytes(width_));
+  // The row decoded is the reference for the next one now. Its runs are
+  // drawn into words, which go out with the first pixel in the first byte.
+  const std::size_t words = (std::size_t{width_} + 63) / 64;
+  pixels_.assign(words, 0);
   const uint32_t *changes = reference_.data();
   for (std::size_t k = 0; changes[k] < width_; k += 2)
-    FillBlack(row, changes[k], changes[k + 1]);
+    FillBlack(pixels_.data(), changes[k], changes[k + 1]);
+  const std::size_t bytes = RowBytes(width_);
+  for (std::size_t k = 0; k < words; ++k) {
+    uint64_t word = pixels_[k];
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    std::memcpy(row + k * 8, &word, std::min<std::size_t>(8, bytes - k * 8));
+  }
 }
 
 // Where the decoding stands, in bits from the start of the data.
@@ -204,6 +213,7 @@ void G4Decoder::DecodeRow() {
   int64_t a0 = -1;
   std::size_t colour = 0; // 0 white, 1 black
   const uint32_t *above = reference_.data();
+  const uint32_t *above_end = above + reference_count_;
   const uint32_t *b = above;
   uint32_t *found = coding_.data();
   uint32_t *next = found; // after the changing elements found so far
@@ -225,16 +235,22 @@ void G4Decoder::DecodeRow() {
     for (;;) {
       if (window.held < kBlackLookupBits)
         top_up();
-      const G4RunCode &code = black ? kBlackRunCodes[window.Peek(kBlackLookupBits)]
-                                   : kWhiteRunCodes[window.Peek(kWhiteLookupBits)];
-      if (code.kind == G4RunKind::Invalid || code.kind == G4RunKind::EndOfLine)
-        BadCode(window.held, black ? kBlackLookupBits : kWhiteLookupBits);
-      if (!window.Skip(code.bits))
+      const G4RunCode code = black ? kBlackRunCodes[window.Peek(kBlackLookupBits)]
+                                  : kWhiteRunCodes[window.Peek(kWhiteLookupBits)];
+      const int bits = code.bits();
+      // One test for both faults: no code (length 0), or one longer than
+      // the bits left at the data's end.
+      if (static_cast<uint64_t>(bits - 1) >= static_cast<uint64_t>(window.held)) {
+        if (bits == 0)
+          BadCode(window.held, black ? kBlackLookupBits : kWhiteLookupBits);
         Damaged(kDataEnds);
-      if (code.run > room - run)
+      }
+      window.bits <<= bits;
+      window.held -= bits;
+      if (code.run() > room - run)
         Damaged(kPastRowEnd);
-      run += code.run;
-      if (code.kind == G4RunKind::Terminating)
+      run += code.run();
+      if (code.terminating())
         return run;
     }
   };
@@ -249,17 +265,40 @@ void G4Decoder::DecodeRow() {
     // width. A change at the row's end is stored too, past the count: there
     // is room for it.
     const uint32_t top = window.Peek(3);
-    if (top >= 2) {
-      int64_t a1 = b1;
-      if (top < 4) {
-        if (!window.Skip(3))
-          Damaged(kDataEnds);
-        a1 += top == 3 ? 1 : -1;
-        if (a1 > width || a1 <= a0)
-          Damaged(a1 > width ? kPastRowEnd : kOutOfOrder);
-      } else if (!window.Skip(1)) {
-        Damaged(kDataEnds);
+    if (top >= 4) {
+      // A series of V0 codes, one bit each, as many as the window's leading
+      // ones: each puts a1 on b1, and the b1 after it is the next change of
+      // the row above, so the series copies that many changes. The first
+      // change at the width ends the row.
+      const auto count = static_cast<int64_t>(__builtin_clzll(~window.bits | 1));
+      const int64_t series = std::min(count, window.held);
+      // The changes of the row above from b1 on; b1 may be a sentinel of
+      // either parity.
+      const int64_t left = std::max<int64_t>(above_end - b, 0);
+      const int64_t copied = std::min(series, left);
+      for (int64_t k = 0; k < copied; ++k)
+        next[k] = b[k];
+      next += copied;
+      b += copied;
+      colour ^= static_cast<std::size_t>(copied & 1);
+      int64_t taken = copied;
+      if (series > left) { // the next V0 is at the row's end
+        *next = width_;
+        ++taken;
+        a0 = width;
+      } else {
+        a0 = b[-1];
       }
+      window.bits <<= taken;
+      window.held -= taken;
+      continue;
+    }
+    if (top >= 2) {
+      if (!window.Skip(3))
+        Damaged(kDataEnds);
+      const int64_t a1 = b1 + (top == 3 ? 1 : -1);
+      if (a1 > width || a1 <= a0)
+        Damaged(a1 > width ? kPastRowEnd : kOutOfOrder);
       b = a1 < b1 && b > above ? b - 1 : b + 1;
       *next = static_cast<uint32_t>(a1);
       next += a1 < width ? 1 : 0;
@@ -316,6 +355,7 @@ void G4Decoder::DecodeRow() {
   window_ = window;
   std::fill_n(next, kSentinels, width_);
   std::swap(reference_, coding_);
+  reference_count_ = static_cast<std::size_t>(next - found);
 }
 
 } // namespace calstool
