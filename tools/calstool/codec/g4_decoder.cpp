@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace calstool {
@@ -22,6 +23,10 @@ constexpr const char *kUncompressed = "an uncompressed-mode code";
 // for a change at the row's end, stored but not counted.
 constexpr std::size_t kSentinels = 3;
 constexpr std::size_t kSpare = kSentinels + 1;
+// Before a row's changing elements, a 0: a step back from the first change
+// lands on it, and the search forward passes it, so no step checks for
+// the row's start.
+constexpr std::size_t kLead = 1;
 // The most changing elements that the bits of one window can add.
 constexpr std::size_t kPerWindow = 64;
 
@@ -42,6 +47,12 @@ inline void FillBlack(uint64_t *words, uint32_t from, uint32_t to) {
   words[last] |= tail;
 }
 
+// True unless a0 < a1 <= width, in one comparison: a0 is at least -1 and
+// left of the width.
+inline bool OutsideRow(int64_t a1, int64_t a0, int64_t width) {
+  return static_cast<uint64_t>(a1 - a0 - 1) >= static_cast<uint64_t>(width - a0);
+}
+
 } // namespace
 
 G4Decoder::G4Decoder(CodedInput input, uint32_t width, uint32_t height, std::string subject)
@@ -52,7 +63,8 @@ G4Decoder::G4Decoder(CodedInput input, uint32_t width, uint32_t height, std::str
   if (window_.held == 0)
     throw ToolError(subject_, "the page holds no coded data");
   // The row above the first is white: no changing elements.
-  reference_.assign(kSpare, width_);
+  reference_.assign(kLead + kSpare, width_);
+  reference_[0] = 0;
 }
 
 void G4Decoder::SkipRow() {
@@ -74,7 +86,7 @@ void G4Decoder::ReadRow(uint8_t *row) {
   // drawn into words, which go out with the first pixel in the first byte.
   const std::size_t words = (std::size_t{width_} + 63) / 64;
   pixels_.assign(words, 0);
-  const uint32_t *changes = reference_.data();
+  const uint32_t *changes = reference_.data() + kLead;
   for (std::size_t k = 0; changes[k] < width_; k += 2)
     FillBlack(pixels_.data(), changes[k], changes[k + 1]);
   const std::size_t bytes = RowBytes(width_);
@@ -188,8 +200,8 @@ void G4Decoder::BadCode(int64_t held, int lookup_bits) const {
 // a row can hold: its width. It grows by doubling, so memory follows the
 // rows' needs, whatever width a header claims.
 void G4Decoder::MakeRoom(std::size_t count) {
-  const std::size_t most = std::size_t{width_} + kSpare;
-  const std::size_t need = std::min(count + kPerWindow + kSpare, most);
+  const std::size_t most = kLead + std::size_t{width_} + kSpare;
+  const std::size_t need = std::min(kLead + count + kPerWindow + kSpare, most);
   if (need > coding_.size())
     coding_.resize(std::max(need, std::min(coding_.size() * 2, most)));
 }
@@ -202,7 +214,8 @@ void G4Decoder::MakeRoom(std::size_t count) {
 // of the row above right of a0 that starts a run of the other colour: its
 // index has the parity of colour. b points at or before it, at an index of
 // that parity, and steps by two to reach it: after a vertical code it moves one
-// on (one back when a1 is left of b1), after a pass two on.
+// on (one back when a1 is left of b1, to the lead 0 when b1 is the first
+// change), after a pass two on.
 //
 // The window stays in locals, topped up in line. Room for the changing
 // elements is made when the window is topped up, for all that its bits can
@@ -211,38 +224,40 @@ void G4Decoder::DecodeRow() {
   MakeRoom(0);
   const int64_t width = width_;
   int64_t a0 = -1;
-  std::size_t colour = 0; // 0 white, 1 black
-  const uint32_t *above = reference_.data();
+  const uint32_t *above = reference_.data() + kLead;
   const uint32_t *above_end = above + reference_count_;
   const uint32_t *b = above;
-  uint32_t *found = coding_.data();
+  uint32_t *found = coding_.data() + kLead;
   uint32_t *next = found; // after the changing elements found so far
   CodedBits::Window window = window_;
   auto top_up = [&] {
     window = bits_.HoldsWord() ? bits_.TakeWord(window) : bits_.Fill(window);
     const auto count = static_cast<std::size_t>(next - found);
-    if (count + kPerWindow + kSpare > coding_.size()) {
+    if (kLead + count + kPerWindow + kSpare > coding_.size()) {
       MakeRoom(count);
-      found = coding_.data();
+      found = coding_.data() + kLead;
       next = found + count;
     }
   };
   // A run of one colour: make-up codes, then a terminating code. room is
   // the most pixels the run may cover. In line, so that the window and the
   // rows stay in registers.
-  auto read_run = [&](bool black, uint32_t room) __attribute__((always_inline)) {
+  // The colour is a type (std::true_type for black), so that each colour's
+  // table is read without a test.
+  auto read_run = [&](auto black, uint32_t room) __attribute__((always_inline)) {
+    constexpr int kLookupBits = black ? kBlackLookupBits : kWhiteLookupBits;
+    const auto &codes = black ? kBlackRunCodes.data() : kWhiteRunCodes.data();
     uint32_t run = 0;
     for (;;) {
       if (window.held < kBlackLookupBits)
         top_up();
-      const G4RunCode code = black ? kBlackRunCodes[window.Peek(kBlackLookupBits)]
-                                  : kWhiteRunCodes[window.Peek(kWhiteLookupBits)];
+      const G4RunCode code = codes[window.Peek(kLookupBits)];
       const int bits = code.bits();
       // One test for both faults: no code (length 0), or one longer than
       // the bits left at the data's end.
       if (static_cast<uint64_t>(bits - 1) >= static_cast<uint64_t>(window.held)) {
         if (bits == 0)
-          BadCode(window.held, black ? kBlackLookupBits : kWhiteLookupBits);
+          BadCode(window.held, kLookupBits);
         Damaged(kDataEnds);
       }
       window.bits <<= bits;
@@ -280,7 +295,6 @@ void G4Decoder::DecodeRow() {
         next[k] = b[k];
       next += copied;
       b += copied;
-      colour ^= static_cast<std::size_t>(copied & 1);
       int64_t taken = copied;
       if (series > left) { // the next V0 is at the row's end
         *next = width_;
@@ -296,14 +310,14 @@ void G4Decoder::DecodeRow() {
     if (top >= 2) {
       if (!window.Skip(3))
         Damaged(kDataEnds);
-      const int64_t a1 = b1 + (top == 3 ? 1 : -1);
-      if (a1 > width || a1 <= a0)
+      const int64_t a1 = b1 + static_cast<int64_t>(top & 1) * 2 - 1;
+      if (OutsideRow(a1, a0, width))
         Damaged(a1 > width ? kPastRowEnd : kOutOfOrder);
-      b = a1 < b1 && b > above ? b - 1 : b + 1;
+      // The change before b1 is left of b1 - 1: the next b1 is after b1.
+      ++b;
       *next = static_cast<uint32_t>(a1);
       next += a1 < width ? 1 : 0;
       a0 = a1;
-      colour ^= 1;
       continue;
     }
     const G4ModeCode &mode = kModeCodes[window.Peek(kModeLookupBits)];
@@ -311,19 +325,26 @@ void G4Decoder::DecodeRow() {
       if (!window.Skip(mode.bits))
         Damaged(kDataEnds);
       const int64_t a1 = b1 + mode.offset;
-      if (a1 > width || a1 <= a0)
+      if (OutsideRow(a1, a0, width))
         Damaged(a1 > width ? kPastRowEnd : kOutOfOrder);
-      b = a1 < b1 && b > above ? b - 1 : b + 1;
+      b = a1 < b1 ? b - 1 : b + 1;
       *next = static_cast<uint32_t>(a1);
       next += a1 < width ? 1 : 0;
       a0 = a1;
-      colour ^= 1;
     } else if (mode.mode == G4Mode::Horizontal) {
       if (!window.Skip(mode.bits))
         Damaged(kDataEnds);
       const auto start = static_cast<uint32_t>(std::max<int64_t>(a0, 0));
-      const uint32_t a1 = start + read_run(colour != 0, width_ - start);
-      const uint32_t a2 = a1 + read_run(colour == 0, width_ - a1);
+      uint32_t a1 = start;
+      uint32_t a2 = start;
+      // The colour from a0 on, 0 white: the parity of b's index.
+      if (((b - above) & 1) == 0) {
+        a1 += read_run(std::false_type{}, width_ - start);
+        a2 = a1 + read_run(std::true_type{}, width_ - a1);
+      } else {
+        a1 += read_run(std::true_type{}, width_ - start);
+        a2 = a1 + read_run(std::false_type{}, width_ - a1);
+      }
       // A run of no pixels is only the first at the row's start, or the
       // second when the first reaches the row's end.
       if ((a1 == start && a0 >= 0) || (a2 == a1 && a1 < width_))

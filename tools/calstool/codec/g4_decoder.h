@@ -56,7 +56,7 @@ public:
   // The changing elements of the row last read whole, left to right: even
   // entries start a black run, odd ones a white run, and the first entry
   // that is the width ends the row. Valid until the next row is read.
-  const uint32_t *changes() const { return reference_.data(); }
+  const uint32_t *changes() const { return reference_.data() + 1; }
 
   // The rows read whole so far; after a failure, the index of the row that
   // failed.
@@ -84,9 +84,10 @@ private:
   uint32_t width_;
   uint32_t height_;
   std::string subject_;
-  // The changing elements of a row, left to right: even entries start a
-  // black run, odd ones a white run. Each ends with the width three times,
-  // so that the search for b1 and b2 always ends inside the row.
+  // The changing elements of a row, left to right, after a lead 0: even
+  // entries start a black run, odd ones a white run. Each ends with the
+  // width three times, so that the search for b1 and b2 always ends inside
+  // the row.
   std::vector<uint32_t> reference_;
   std::vector<uint32_t> coding_;
   std::vector<uint64_t> pixels_; // the row being drawn by ReadRow
