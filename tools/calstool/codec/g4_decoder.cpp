@@ -277,8 +277,8 @@ void G4Decoder::DecodeRow() {
     const int64_t b1 = *b;
     // V0 (1), VR1 (011) and VL1 (010), the commonest codes by far, without
     // a lookup. V0 puts a1 on b1, which is right of a0 and at most the
-    // width. A change at the row's end is stored too, past the count: there
-    // is room for it.
+    // width. A vertical code's change is stored even at the row's end, and
+    // taken back when the row is done: there is room for it.
     const uint32_t top = window.Peek(3);
     if (top >= 4) {
       // A series of V0 codes, one bit each, as many as the window's leading
@@ -297,7 +297,7 @@ void G4Decoder::DecodeRow() {
       b += copied;
       int64_t taken = copied;
       if (series > left) { // the next V0 is at the row's end
-        *next = width_;
+        *next++ = width_;
         ++taken;
         a0 = width;
       } else {
@@ -315,8 +315,7 @@ void G4Decoder::DecodeRow() {
         Damaged(a1 > width ? kPastRowEnd : kOutOfOrder);
       // The change before b1 is left of b1 - 1: the next b1 is after b1.
       ++b;
-      *next = static_cast<uint32_t>(a1);
-      next += a1 < width ? 1 : 0;
+      *next++ = static_cast<uint32_t>(a1);
       a0 = a1;
       continue;
     }
@@ -328,8 +327,7 @@ void G4Decoder::DecodeRow() {
       if (OutsideRow(a1, a0, width))
         Damaged(a1 > width ? kPastRowEnd : kOutOfOrder);
       b = a1 < b1 ? b - 1 : b + 1;
-      *next = static_cast<uint32_t>(a1);
-      next += a1 < width ? 1 : 0;
+      *next++ = static_cast<uint32_t>(a1);
       a0 = a1;
     } else if (mode.mode == G4Mode::Horizontal) {
       if (!window.Skip(mode.bits))
@@ -374,6 +372,9 @@ void G4Decoder::DecodeRow() {
     }
   }
   window_ = window;
+  // A vertical code that ended the row stored the width as a change: it is
+  // the first sentinel. (The lead 0 is before the first change.)
+  next -= next[-1] == width_ ? 1 : 0;
   std::fill_n(next, kSentinels, width_);
   std::swap(reference_, coding_);
   reference_count_ = static_cast<std::size_t>(next - found);
