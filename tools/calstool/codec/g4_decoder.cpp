@@ -225,7 +225,6 @@ void G4Decoder::DecodeRow() {
   const int64_t width = width_;
   int64_t a0 = -1;
   const uint32_t *above = reference_.data() + kLead;
-  const uint32_t *above_end = above + reference_count_;
   const uint32_t *b = above;
   uint32_t *found = coding_.data() + kLead;
   uint32_t *next = found; // after the changing elements found so far
@@ -281,30 +280,11 @@ void G4Decoder::DecodeRow() {
     // taken back when the row is done: there is room for it.
     const uint32_t top = window.Peek(3);
     if (top >= 4) {
-      // A series of V0 codes, one bit each, as many as the window's leading
-      // ones: each puts a1 on b1, and the b1 after it is the next change of
-      // the row above, so the series copies that many changes. The first
-      // change at the width ends the row.
-      const auto count = static_cast<int64_t>(__builtin_clzll(~window.bits | 1));
-      const int64_t series = std::min(count, window.held);
-      // The changes of the row above from b1 on; b1 may be a sentinel of
-      // either parity.
-      const int64_t left = std::max<int64_t>(above_end - b, 0);
-      const int64_t copied = std::min(series, left);
-      for (int64_t k = 0; k < copied; ++k)
-        next[k] = b[k];
-      next += copied;
-      b += copied;
-      int64_t taken = copied;
-      if (series > left) { // the next V0 is at the row's end
-        *next++ = width_;
-        ++taken;
-        a0 = width;
-      } else {
-        a0 = b[-1];
-      }
-      window.bits <<= taken;
-      window.held -= taken;
+      if (!window.Skip(1))
+        Damaged(kDataEnds);
+      ++b;
+      *next++ = static_cast<uint32_t>(b1);
+      a0 = b1;
       continue;
     }
     if (top >= 2) {
@@ -319,18 +299,9 @@ void G4Decoder::DecodeRow() {
       a0 = a1;
       continue;
     }
-    const G4ModeCode &mode = kModeCodes[window.Peek(kModeLookupBits)];
-    if (mode.mode == G4Mode::Vertical) {
-      if (!window.Skip(mode.bits))
-        Damaged(kDataEnds);
-      const int64_t a1 = b1 + mode.offset;
-      if (OutsideRow(a1, a0, width))
-        Damaged(a1 > width ? kPastRowEnd : kOutOfOrder);
-      b = a1 < b1 ? b - 1 : b + 1;
-      *next++ = static_cast<uint32_t>(a1);
-      a0 = a1;
-    } else if (mode.mode == G4Mode::Horizontal) {
-      if (!window.Skip(mode.bits))
+    // Then horizontal (001) and pass (0001), also without a lookup.
+    if (top == 1) {
+      if (!window.Skip(3))
         Damaged(kDataEnds);
       const auto start = static_cast<uint32_t>(std::max<int64_t>(a0, 0));
       uint32_t a1 = start;
@@ -352,8 +323,10 @@ void G4Decoder::DecodeRow() {
       if (a2 < width_)
         *next++ = a2;
       a0 = a2;
-    } else if (mode.mode == G4Mode::Pass) {
-      if (!window.Skip(mode.bits))
+      continue;
+    }
+    if (window.Peek(4) == 1) {
+      if (!window.Skip(4))
         Damaged(kDataEnds);
       // b2 < a1, and a1 is at most the width: a pass never ends the row.
       const int64_t b2 = b[1];
@@ -361,6 +334,18 @@ void G4Decoder::DecodeRow() {
         Damaged(kPastRowEnd);
       a0 = b2;
       b += 2;
+      continue;
+    }
+    const G4ModeCode &mode = kModeCodes[window.Peek(kModeLookupBits)];
+    if (mode.mode == G4Mode::Vertical) {
+      if (!window.Skip(mode.bits))
+        Damaged(kDataEnds);
+      const int64_t a1 = b1 + mode.offset;
+      if (OutsideRow(a1, a0, width))
+        Damaged(a1 > width ? kPastRowEnd : kOutOfOrder);
+      b = a1 < b1 ? b - 1 : b + 1;
+      *next++ = static_cast<uint32_t>(a1);
+      a0 = a1;
     } else if (mode.mode == G4Mode::Extension) {
       Damaged(kUncompressed);
     } else {
@@ -377,7 +362,6 @@ void G4Decoder::DecodeRow() {
   next -= next[-1] == width_ ? 1 : 0;
   std::fill_n(next, kSentinels, width_);
   std::swap(reference_, coding_);
-  reference_count_ = static_cast<std::size_t>(next - found);
 }
 
 } // namespace calstool

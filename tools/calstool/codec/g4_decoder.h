@@ -91,7 +91,6 @@ private:
   std::vector<uint32_t> reference_;
   std::vector<uint32_t> coding_;
   std::vector<uint64_t> pixels_; // the row being drawn by ReadRow
-  std::size_t reference_count_ = 0; // the changes in reference_, sentinels not counted
   uint32_t next_row_ = 0;
   bool failed_ = false; // the last row read failed
 };
