@@ -261,12 +261,17 @@ void G4Decoder::DecodeRow() {
       }
       window.bits <<= bits;
       window.held -= bits;
-      if (code.run() > room - run)
-        Damaged(kPastRowEnd);
       run += code.run();
       if (code.terminating())
-        return run;
+        break;
+      // After each make-up code too, so that no series of them can wrap
+      // the count around.
+      if (run > room)
+        Damaged(kPastRowEnd);
     }
+    if (run > room)
+      Damaged(kPastRowEnd);
+    return run;
   };
   while (a0 < width) {
     if (window.held < kEndOfLineBits)
