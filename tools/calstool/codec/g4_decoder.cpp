@@ -30,21 +30,35 @@ constexpr std::size_t kLead = 1;
 // The most changing elements that the bits of one window can add.
 constexpr std::size_t kPerWindow = 64;
 
-// Sets the pixels from .. to - 1 of a row held as 64-bit words, the first
-// pixel in the top bit, to black. Most runs lie inside one word.
-inline void FillBlack(uint64_t *words, uint32_t from, uint32_t to) {
-  const uint32_t first = from >> 6;
-  const uint32_t last = (to - 1) >> 6;
-  const uint64_t head = ~uint64_t{0} >> (from & 63);
-  const uint64_t tail = ~uint64_t{0} << (63 - ((to - 1) & 63));
-  if (first == last) {
-    words[first] |= head & tail;
-    return;
+// Draws a row's black runs into words that are all 0, the first pixel in
+// the top bit of the first word. The word being drawn stays in a register
+// until a run leaves it: a hatched row has a dozen runs in one word.
+void DrawBlackRuns(const uint32_t *changes, uint32_t width, uint64_t *words) {
+  uint32_t at = 0; // the word held in ink
+  uint64_t ink = 0;
+  for (std::size_t k = 0; changes[k] < width; k += 2) {
+    const uint32_t from = changes[k];
+    const uint32_t to = changes[k + 1];
+    const uint32_t first = from >> 6;
+    const uint32_t last = (to - 1) >> 6;
+    if (first != at) {
+      words[at] = ink;
+      ink = 0;
+      at = first;
+    }
+    const uint64_t head = ~uint64_t{0} >> (from & 63);
+    const uint64_t tail = ~uint64_t{0} << (63 - ((to - 1) & 63));
+    if (first == last) {
+      ink |= head & tail;
+      continue;
+    }
+    words[at] = ink | head;
+    for (uint32_t middle = first + 1; middle < last; ++middle)
+      words[middle] = ~uint64_t{0};
+    at = last;
+    ink = tail;
   }
-  words[first] |= head;
-  for (uint32_t k = first + 1; k < last; ++k)
-    words[k] = ~uint64_t{0};
-  words[last] |= tail;
+  words[at] = ink;
 }
 
 // True unless a0 < a1 <= width, in one comparison: a0 is at least -1 and
@@ -86,9 +100,7 @@ void G4Decoder::ReadRow(uint8_t *row) {
   // drawn into words, which go out with the first pixel in the first byte.
   const std::size_t words = (std::size_t{width_} + 63) / 64;
   pixels_.assign(words, 0);
-  const uint32_t *changes = reference_.data() + kLead;
-  for (std::size_t k = 0; changes[k] < width_; k += 2)
-    FillBlack(pixels_.data(), changes[k], changes[k + 1]);
+  DrawBlackRuns(reference_.data() + kLead, width_, pixels_.data());
   const std::size_t bytes = RowBytes(width_);
   for (std::size_t k = 0; k < words; ++k) {
     uint64_t word = pixels_[k];
