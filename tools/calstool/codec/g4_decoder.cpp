@@ -227,7 +227,8 @@ void G4Decoder::MakeRoom(std::size_t count) {
 // index has the parity of colour. b points at or before it, at an index of
 // that parity, and steps by two to reach it: after a vertical code it moves one
 // on (one back when a1 is left of b1, to the lead 0 when b1 is the first
-// change), after a pass two on.
+// change), after a pass two on. So the colour is not kept: it is the parity
+// of b's index.
 //
 // The window stays in locals, topped up in line. Room for the changing
 // elements is made when the window is topped up, for all that its bits can
