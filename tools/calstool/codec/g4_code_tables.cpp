@@ -1,6 +1,7 @@
 #include "codec/g4_code_tables.h"
 
 #include <cstddef>
+#include <iterator>
 
 namespace calstool {
 
@@ -143,6 +144,23 @@ std::array<G4ModeCode, 1 << kModeLookupBits> MakeModeTable() {
   return table;
 }
 
+G4RunCodeWords MakeRunWords(const RunWord *words, std::size_t count) {
+  G4RunCodeWords table{};
+  auto place = [&table](const RunWord &run_word) {
+    Word word = Parse(run_word.bits);
+    G4CodeWord code{static_cast<uint16_t>(word.value), word.bits};
+    if (run_word.run < 64)
+      table.terminating[run_word.run] = code;
+    else
+      table.make_up[run_word.run / 64] = code;
+  };
+  for (std::size_t k = 0; k < count; ++k)
+    place(words[k]);
+  for (const RunWord &run_word : kExtendedMakeUpWords)
+    place(run_word);
+  return table;
+}
+
 } // namespace
 
 const std::array<G4ModeCode, 1 << kModeLookupBits> kModeCodes = MakeModeTable();
@@ -150,5 +168,9 @@ const std::array<G4RunCode, 1 << kWhiteLookupBits> kWhiteRunCodes =
     MakeRunTable<1 << kWhiteLookupBits>(kWhiteLookupBits, kWhiteWords);
 const std::array<G4RunCode, 1 << kBlackLookupBits> kBlackRunCodes =
     MakeRunTable<1 << kBlackLookupBits>(kBlackLookupBits, kBlackWords);
+const G4RunCodeWords kWhiteRunWords = MakeRunWords(kWhiteWords, std::size(kWhiteWords));
+const G4RunCodeWords kBlackRunWords = MakeRunWords(kBlackWords, std::size(kBlackWords));
+const G4CodeWord kEndOfLineCodeWord{static_cast<uint16_t>(Parse(kEndOfLineWord).value),
+                                    kEndOfLineBits};
 
 } // namespace calstool
