@@ -1,7 +1,6 @@
 #include "codec/g4_code_tables.h"
 
 #include <cstddef>
-#include <iterator>
 
 namespace calstool {
 
@@ -144,7 +143,7 @@ std::array<G4ModeCode, 1 << kModeLookupBits> MakeModeTable() {
   return table;
 }
 
-G4RunCodeWords MakeRunWords(const RunWord *words, std::size_t count) {
+template <std::size_t Count> G4RunCodeWords MakeRunWords(const RunWord (&words)[Count]) {
   G4RunCodeWords table{};
   auto place = [&table](const RunWord &run_word) {
     Word word = Parse(run_word.bits);
@@ -154,8 +153,8 @@ G4RunCodeWords MakeRunWords(const RunWord *words, std::size_t count) {
     else
       table.make_up[run_word.run / 64] = code;
   };
-  for (std::size_t k = 0; k < count; ++k)
-    place(words[k]);
+  for (const RunWord &run_word : words)
+    place(run_word);
   for (const RunWord &run_word : kExtendedMakeUpWords)
     place(run_word);
   return table;
@@ -168,8 +167,8 @@ const std::array<G4RunCode, 1 << kWhiteLookupBits> kWhiteRunCodes =
     MakeRunTable<1 << kWhiteLookupBits>(kWhiteLookupBits, kWhiteWords);
 const std::array<G4RunCode, 1 << kBlackLookupBits> kBlackRunCodes =
     MakeRunTable<1 << kBlackLookupBits>(kBlackLookupBits, kBlackWords);
-const G4RunCodeWords kWhiteRunWords = MakeRunWords(kWhiteWords, std::size(kWhiteWords));
-const G4RunCodeWords kBlackRunWords = MakeRunWords(kBlackWords, std::size(kBlackWords));
+const G4RunCodeWords kWhiteRunWords = MakeRunWords(kWhiteWords);
+const G4RunCodeWords kBlackRunWords = MakeRunWords(kBlackWords);
 const G4CodeWord kEndOfLineCodeWord{static_cast<uint16_t>(Parse(kEndOfLineWord).value),
                                     kEndOfLineBits};
 
