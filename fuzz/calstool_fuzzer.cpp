@@ -8,7 +8,8 @@
 // (never another exception, nor a crash or a sanitizer's report), a failed
 // one leaves no output in memory, and a CALS page written from a PNG or PBM
 // file decodes again; from a raw PBM file, whatever the turn, to the rows
-// it was written from. (A Group 4 TIFF strip may go into the CALS page as it
+// it was written from; and those rows, coded again, are the bytes libtiff's
+// encoder writes for them. (A Group 4 TIFF strip may go into the CALS page as it
 // is, undecoded, so a page written from a TIFF file is decoded again but
 // may fail to.) A small pixel cap keeps each run fast, and its refusals are
 // exercised too. A CALS file's coded data is also decoded twice, making
@@ -22,6 +23,7 @@
 #include "conversions/convert_options.h"
 #include "conversions/convert_file.h"
 #include "decode_outcome.h"
+#include "encoder_oracle.h"
 #include "driver/driver.h"
 #include "cals/identification.h"
 #include "driver/tool_error.h"
@@ -104,6 +106,20 @@ void CheckRawPbmCameBack(const std::string &file, const std::string &back) {
   }
 }
 
+// The rows of a PBM file the tool wrote, coded by the tool's encoder and by
+// libtiff's: the same bytes.
+void CheckCodedAsLibtiffCodes(const std::string &pbm) {
+  char *end = nullptr;
+  const auto width = static_cast<uint32_t>(std::strtoul(pbm.c_str() + 3, &end, 10));
+  const auto height = static_cast<uint32_t>(std::strtoul(end, &end, 10));
+  const std::vector<uint8_t> rows(pbm.begin() + (end + 1 - pbm.c_str()), pbm.end());
+  FUZZ_CHECK(rows.size() == calstool::RowBytes(width) * height, "%zu bytes of rows", rows.size());
+  const std::string difference = calstool_test::CodedDifference(
+      calstool_test::EncodeWithOurs(rows, width, height),
+      calstool_test::EncodeWithLibtiff(rows, width, height));
+  FUZZ_CHECK(difference.empty(), "%ux%u coded: %s", width, height, difference.c_str());
+}
+
 // The page's coded data decoded making its rows, and verified in pieces of
 // piece bytes: the same rows read, failure, bytes and end of the data.
 void CheckVerifyingAgrees(const char *name, std::size_t piece) {
@@ -147,9 +163,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     bool copied = choice % 4 == 2 || calstool::HoldsCalsHeader(calstool::Driver::Get(), in);
     bool decoded = Convert(kWritten, kReadBack, std::nullopt);
     FUZZ_CHECK(decoded || copied, "the CALS page written from %s does not decode", in);
+    const std::string back = decoded ? FromMemory(kReadBack) : std::string();
+    if (decoded)
+      CheckCodedAsLibtiffCodes(back);
     if (choice % 4 == 1 && !copied)
-      CheckRawPbmCameBack(std::string(reinterpret_cast<const char *>(data) + 1, size - 1),
-                          FromMemory(kReadBack));
+      CheckRawPbmCameBack(std::string(reinterpret_cast<const char *>(data) + 1, size - 1), back);
     ZidedorRemove(kReadBack);
     ZidedorRemove(kWritten);
   }

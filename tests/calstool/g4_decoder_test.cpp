@@ -10,7 +10,6 @@
 #include "tool_run.h"
 
 #include <gtest/gtest.h>
-#include <tiffio.h>
 
 #include <algorithm>
 #include <cstring>
@@ -26,8 +25,6 @@ using calstool::G4Decoder;
 using calstool::RowBytes;
 using calstool::ToolError;
 using calstool_test::DecodeWithLibtiff;
-using calstool_test::MemoryFile;
-using calstool_test::SetFields;
 
 // A page as packed rows (1 black, most significant bit first).
 struct Page {
@@ -38,21 +35,9 @@ struct Page {
 };
 
 // The page coded by libtiff: its one strip's bytes.
-std::vector<uint8_t> EncodeWithLibtiff(Page page) {
-  calstool::TiffMessages messages;
-  MemoryFile file;
-  TIFF *tiff = file.Open("w", messages);
-  EXPECT_NE(tiff, nullptr);
-  SetFields(tiff, page.width, page.height);
-  for (uint32_t y = 0; y < page.height; ++y)
-    EXPECT_EQ(TIFFWriteScanline(tiff, page.row(y), y, 0), 1);
-  TIFFClose(tiff);
-  tiff = file.Open("r", messages);
-  EXPECT_NE(tiff, nullptr);
-  std::vector<uint8_t> strip(static_cast<std::size_t>(TIFFRawStripSize(tiff, 0)));
-  EXPECT_EQ(TIFFReadRawStrip(tiff, 0, strip.data(), static_cast<tmsize_t>(strip.size())),
-            static_cast<tmsize_t>(strip.size()));
-  TIFFClose(tiff);
+std::vector<uint8_t> EncodeWithLibtiff(const Page &page) {
+  std::vector<uint8_t> strip = calstool_test::EncodeWithLibtiff(page.rows, page.width, page.height);
+  EXPECT_FALSE(strip.empty());
   return strip;
 }
 

@@ -1,6 +1,6 @@
 // libtiff's Group 4 coding of pages held in memory, as an oracle for the
-// tool's own decoder: a one-strip TIFF file in memory that libtiff writes
-// and reads through its client procedures.
+// tool's own decoder and encoder: a one-strip TIFF file in memory that
+// libtiff writes and reads through its client procedures.
 #pragma once
 
 #include "codec/tiff_messages.h"
@@ -93,6 +93,36 @@ inline MemoryFile TiffOfStrip(const std::vector<uint8_t> &coded, uint32_t width,
                     static_cast<tmsize_t>(coded.size()));
   TIFFClose(tiff);
   return file;
+}
+
+// The coded data libtiff writes for a page of packed rows (its one
+// strip's bytes); empty when libtiff fails.
+inline std::vector<uint8_t> EncodeWithLibtiff(const std::vector<uint8_t> &rows, uint32_t width,
+                                              uint32_t height) {
+  calstool::TiffMessages messages;
+  MemoryFile file;
+  TIFF *tiff = file.Open("w", messages);
+  if (tiff == nullptr)
+    return {};
+  SetFields(tiff, width, height);
+  std::vector<uint8_t> row(calstool::RowBytes(width));
+  bool written = true;
+  for (uint32_t y = 0; y < height && written; ++y) {
+    std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(y * row.size()), row.size(),
+                row.begin());
+    written = TIFFWriteScanline(tiff, row.data(), y, 0) == 1;
+  }
+  TIFFClose(tiff);
+  std::vector<uint8_t> strip;
+  tiff = written ? file.Open("r", messages) : nullptr;
+  if (tiff == nullptr)
+    return strip;
+  strip.resize(static_cast<std::size_t>(TIFFRawStripSize(tiff, 0)));
+  if (TIFFReadRawStrip(tiff, 0, strip.data(), static_cast<tmsize_t>(strip.size())) !=
+      static_cast<tmsize_t>(strip.size()))
+    strip.clear();
+  TIFFClose(tiff);
+  return strip;
 }
 
 inline LibtiffRows DecodeWithLibtiff(const std::vector<uint8_t> &coded, uint32_t width,

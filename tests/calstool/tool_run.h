@@ -162,15 +162,15 @@ inline Run RunShell(const std::filesystem::path &dir, const std::string &command
   return run;
 }
 
-#ifdef CALSTOOL_PATH
-// Runs calstool with these arguments in dir.
-inline Run RunTool(const std::filesystem::path &dir, const std::vector<std::string> &arguments) {
+// Runs a program of the build with these arguments in dir: under Wine a
+// Windows program, which the Linux shell cannot start.
+inline Run RunProgram(const std::filesystem::path &dir, const std::string &program,
+                      const std::vector<std::string> &arguments) {
 #ifdef _WIN32
   std::filesystem::path out = dir / ".run.out";
   std::filesystem::path err = dir / ".run.err";
   Run run;
-  RunProcess(dir, std::filesystem::absolute(CALSTOOL_PATH).wstring(), arguments, out, err,
-             run.status);
+  RunProcess(dir, std::filesystem::absolute(program).wstring(), arguments, out, err, run.status);
   // Lines end in CR LF on Windows; the checks compare the text.
   run.out = WithoutCarriageReturns(test_support::ReadBytes(out));
   run.err = WithoutCarriageReturns(test_support::ReadBytes(err));
@@ -178,11 +178,17 @@ inline Run RunTool(const std::filesystem::path &dir, const std::vector<std::stri
   std::filesystem::remove(err);
   return run;
 #else
-  std::string command = Quote(CALSTOOL_PATH);
+  std::string command = Quote(program);
   for (const std::string &argument : arguments)
     command += " " + Quote(argument);
   return RunShell(dir, command);
 #endif
+}
+
+#ifdef CALSTOOL_PATH
+// Runs calstool with these arguments in dir.
+inline Run RunTool(const std::filesystem::path &dir, const std::vector<std::string> &arguments) {
+  return RunProgram(dir, CALSTOOL_PATH, arguments);
 }
 
 // A run of calstool with these environment settings, its peak memory as

@@ -146,6 +146,23 @@ std::array<G4ModeCode, 1 << kModeLookupBits> MakeModeTable() {
   return table;
 }
 
+template <std::size_t Count> G4RunCodeWords MakeRunWords(const RunWord (&words)[Count]) {
+  G4RunCodeWords table{};
+  auto place = [&table](const RunWord &run_word) {
+    Word word = Parse(run_word.bits);
+    G4CodeWord code{static_cast<uint16_t>(word.value), word.bits};
+    if (run_word.run < 64)
+      table.terminating[run_word.run] = code;
+    else
+      table.make_up[run_word.run / 64] = code;
+  };
+  for (const RunWord &run_word : words)
+    place(run_word);
+  for (const RunWord &run_word : kExtendedMakeUpWords)
+    place(run_word);
+  return table;
+}
+
 } // namespace
 
 const std::array<G4ModeCode, 1 << kModeLookupBits> kModeCodes = MakeModeTable();
@@ -153,5 +170,9 @@ const std::array<G4RunCode, 1 << kWhiteLookupBits> kWhiteRunCodes =
     MakeRunTable<1 << kWhiteLookupBits>(kWhiteLookupBits, kWhiteWords);
 const std::array<G4RunCode, 1 << kBlackLookupBits> kBlackRunCodes =
     MakeRunTable<1 << kBlackLookupBits>(kBlackLookupBits, kBlackWords);
+const G4RunCodeWords kWhiteRunWords = MakeRunWords(kWhiteWords);
+const G4RunCodeWords kBlackRunWords = MakeRunWords(kBlackWords);
+const G4CodeWord kEndOfLineCodeWord{static_cast<uint16_t>(Parse(kEndOfLineWord).value),
+                                    kEndOfLineBits};
 
 } // namespace calstool

@@ -49,4 +49,23 @@ constexpr int kEndOfLineBits = 12;
 extern const std::array<G4RunCode, 1 << kWhiteLookupBits> kWhiteRunCodes;
 extern const std::array<G4RunCode, 1 << kBlackLookupBits> kBlackRunCodes;
 
+// The same code words for writing: a word's bits are the low bits of value.
+struct G4CodeWord {
+  uint16_t value;
+  uint8_t bits;
+};
+
+constexpr uint32_t kLongestMakeUp = 2560;
+
+// One colour's run-length code words: terminating codes by run (0..63) and
+// make-up codes by run / 64 (64..kLongestMakeUp; entry 0 is unused).
+struct G4RunCodeWords {
+  std::array<G4CodeWord, 64> terminating;
+  std::array<G4CodeWord, kLongestMakeUp / 64 + 1> make_up;
+};
+
+extern const G4RunCodeWords kWhiteRunWords;
+extern const G4RunCodeWords kBlackRunWords;
+extern const G4CodeWord kEndOfLineCodeWord;
+
 } // namespace calstool

@@ -1,133 +1,112 @@
 #include "codec/g4_encoder.h"
 
+#include "codec/g4_code_tables.h"
+#include "codec/row_changes.h"
 #include "driver/tool_error.h"
-#include "raster/raster.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace calstool {
 
 namespace {
 
-constexpr uint8_t kHeaderSize = 8; // the container's header
-constexpr tmsize_t kEncoderBuffer = 64 * 1024;
-
-// Where a seek lands, or -1 for a place before the start.
-int64_t SeekTarget(uint64_t offset, int whence, uint64_t current, uint64_t size) {
-  int64_t base = whence == SEEK_SET   ? 0
-                 : whence == SEEK_CUR ? static_cast<int64_t>(current)
-                                      : static_cast<int64_t>(size);
-  int64_t target = base + static_cast<int64_t>(offset);
-  return target < 0 ? -1 : target;
-}
+constexpr G4CodeWord kPassWord{0b0001, 4};
+constexpr G4CodeWord kHorizontalWord{0b001, 3};
+// By a1 - b1 + 3: VL3, VL2, VL1, V0, VR1, VR2, VR3.
+constexpr G4CodeWord kVerticalWords[] = {{0b0000010, 7}, {0b000010, 6}, {0b010, 3}, {0b1, 1},
+                                         {0b011, 3},     {0b000011, 6}, {0b0000011, 7}};
+constexpr int64_t kFarthestVertical = 3;
 
 } // namespace
 
 G4Encoder::G4Encoder(uint32_t width, uint32_t height, Sink sink, std::string subject)
-    : width_(width), height_(height), sink_(std::move(sink)), subject_(std::move(subject)),
-      scratch_(RowBytes(width)) {
+    : width_(width), height_(height), subject_(std::move(subject)), writer_(std::move(sink)) {
   if (width == 0 || height == 0)
     throw ToolError(subject_, "the page has no pixels");
-  tiff_ = TIFFClientOpenExt("coded data", "wl", this, &ReadProc, &WriteProc, &SeekProc, &CloseProc,
-                            &SizeProc, &MapProc, &UnmapProc, messages_.options());
-  if (tiff_ == nullptr)
-    throw ToolError(subject_, "cannot start the Group 4 encoder: " + messages_.first());
-  bool ok = TIFFSetField(tiff_, TIFFTAG_IMAGEWIDTH, width) == 1 &&
-            TIFFSetField(tiff_, TIFFTAG_IMAGELENGTH, height) == 1 &&
-            TIFFSetField(tiff_, TIFFTAG_BITSPERSAMPLE, 1) == 1 &&
-            TIFFSetField(tiff_, TIFFTAG_SAMPLESPERPIXEL, 1) == 1 &&
-            TIFFSetField(tiff_, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4) == 1 &&
-            TIFFSetField(tiff_, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE) == 1 &&
-            TIFFSetField(tiff_, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB) == 1 &&
-            TIFFSetField(tiff_, TIFFTAG_ROWSPERSTRIP, height) == 1 &&
-            // A small coding buffer: the coded bytes leave as they come.
-            TIFFWriteBufferSetup(tiff_, nullptr, kEncoderBuffer) == 1;
-  if (!ok) {
-    std::string text = messages_.first();
-    coding_done_ = true;
-    TIFFClose(tiff_); // no destructor runs after a constructor throws
-    throw ToolError(subject_, Detailed("cannot set up the Group 4 encoder", text));
-  }
-}
-
-G4Encoder::~G4Encoder() {
-  if (tiff_ != nullptr) {
-    coding_done_ = true; // what libtiff still writes is not wanted
-    TIFFClose(tiff_);
-  }
-}
-
-void G4Encoder::Check(bool ok, const char *what) {
-  if (sink_failure_)
-    std::rethrow_exception(sink_failure_);
-  if (!ok || messages_.has_error())
-    throw ToolError(subject_, Detailed(what, messages_.first()));
+  // The row above the first is white: no changes.
+  reference_.assign(kChangeEnds, width_);
 }
 
 void G4Encoder::WriteRow(const uint8_t *row) {
   if (next_row_ >= height_)
     throw ToolError(subject_, "more rows than the page holds");
-  std::memcpy(scratch_.data(), row, scratch_.size());
-  ClearPadding(scratch_.data(), width_);
-  messages_.Clear();
-  int result = TIFFWriteScanline(tiff_, scratch_.data(), next_row_, 0);
-  Check(result == 1, "the Group 4 encoder failed");
+  FindChanges(row, width_, coding_);
+  CodeRow();
+  std::swap(coding_, reference_);
   ++next_row_;
 }
 
 void G4Encoder::Finish() {
   if (next_row_ != height_)
     throw ToolError(subject_, "the page ended before its last row");
-  messages_.Clear();
-  int flushed = TIFFFlushData(tiff_);
-  Check(flushed == 1, "the Group 4 encoder failed at the end of the page");
-  coding_done_ = true;
-  TIFF *tiff = tiff_;
-  tiff_ = nullptr;
-  TIFFClose(tiff);
+  writer_.Put(kEndOfLineCodeWord.value, kEndOfLineCodeWord.bits);
+  writer_.Put(kEndOfLineCodeWord.value, kEndOfLineCodeWord.bits);
+  writer_.Finish();
 }
 
-tmsize_t G4Encoder::ReadProc(thandle_t, void *, tmsize_t) { return 0; }
-
-tmsize_t G4Encoder::WriteProc(thandle_t self, void *buffer, tmsize_t size) {
-  auto encoder = static_cast<G4Encoder *>(self);
-  if (size < 0)
-    return -1;
-  uint64_t start = encoder->offset_;
-  encoder->offset_ += static_cast<uint64_t>(size);
-  encoder->size_ = std::max(encoder->size_, encoder->offset_);
-  if (encoder->coding_done_ || start < kHeaderSize)
-    return size; // the container's header and directory
-  if (encoder->data_end_ == 0)
-    encoder->data_end_ = start;
-  if (start != encoder->data_end_ || encoder->sink_failure_)
-    return -1; // the strip must arrive in one run, in order
-  try {
-    encoder->sink_(static_cast<const uint8_t *>(buffer), static_cast<std::size_t>(size));
-  } catch (...) {
-    encoder->sink_failure_ = std::current_exception();
-    return -1;
+// Codes coding_ against reference_.
+//
+// a0 is where the coding stands, before the first pixel at the start (a0
+// then reads 0, which is where its first run starts); black is the colour
+// of the pixels from a0 on. a1 is the coding row's next change right of
+// a0 (index next), and b1 the row above's first change right of a0 that
+// starts a run of the other colour: the first change right of a0 is at
+// index above, and b1's index has the parity of black. b2 is the change
+// after b1.
+void G4Encoder::CodeRow() {
+  const uint32_t *coding = coding_.data();
+  const uint32_t *reference = reference_.data();
+  uint32_t a0 = 0;
+  bool black = false;
+  std::size_t next = 0;
+  std::size_t above = 0;
+  for (;;) {
+    const std::size_t b1_index = above + ((above & 1) ^ static_cast<std::size_t>(black));
+    const uint32_t b1 = reference[b1_index];
+    const uint32_t b2 = reference[b1_index + 1];
+    const uint32_t a1 = coding[next];
+    if (b2 < a1) {
+      writer_.Put(kPassWord.value, kPassWord.bits);
+      a0 = b2;
+    } else if (int64_t offset = int64_t{a1} - int64_t{b1};
+               offset >= -kFarthestVertical && offset <= kFarthestVertical) {
+      const G4CodeWord &word = kVerticalWords[offset + kFarthestVertical];
+      writer_.Put(word.value, word.bits);
+      a0 = a1;
+      black = !black;
+      ++next;
+    } else {
+      const uint32_t a2 = coding[next + 1];
+      writer_.Put(kHorizontalWord.value, kHorizontalWord.bits);
+      PutRun(a1 - a0, black);
+      PutRun(a2 - a1, !black);
+      a0 = a2;
+      next += 2;
+    }
+    if (a0 >= width_)
+      return;
+    while (reference[above] <= a0)
+      ++above;
   }
-  encoder->data_end_ += static_cast<uint64_t>(size);
-  return size;
 }
 
-toff_t G4Encoder::SeekProc(thandle_t self, toff_t offset, int whence) {
-  auto encoder = static_cast<G4Encoder *>(self);
-  int64_t target = SeekTarget(offset, whence, encoder->offset_, encoder->size_);
-  if (target < 0)
-    return static_cast<toff_t>(-1);
-  encoder->offset_ = static_cast<uint64_t>(target);
-  return encoder->offset_;
+// A run as make-up codes for all but its last 0..63 pixels (the longest
+// make-up code as often as it takes) and the terminating code for those.
+void G4Encoder::PutRun(uint32_t run, bool black) {
+  const G4RunCodeWords &words = black ? kBlackRunWords : kWhiteRunWords;
+  // Past the longest make-up code and the next one (64), the longest.
+  while (run >= kLongestMakeUp + 64) {
+    const G4CodeWord &longest = words.make_up[kLongestMakeUp / 64];
+    writer_.Put(longest.value, longest.bits);
+    run -= kLongestMakeUp;
+  }
+  if (run >= 64) {
+    const G4CodeWord &make_up = words.make_up[run / 64];
+    writer_.Put(make_up.value, make_up.bits);
+    run %= 64;
+  }
+  const G4CodeWord &terminating = words.terminating[run];
+  writer_.Put(terminating.value, terminating.bits);
 }
-
-int G4Encoder::CloseProc(thandle_t) { return 0; }
-
-toff_t G4Encoder::SizeProc(thandle_t self) { return static_cast<G4Encoder *>(self)->size_; }
-
-int G4Encoder::MapProc(thandle_t, void **, toff_t *) { return 0; }
-
-void G4Encoder::UnmapProc(thandle_t, void *, toff_t) {}
 
 } // namespace calstool
