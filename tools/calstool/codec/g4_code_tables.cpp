@@ -83,6 +83,8 @@ constexpr RunWord kExtendedMakeUpWords[] = {
     {"000000011111", 2560},
 };
 
+constexpr const char *kEndOfLineWord = "000000000001";
+
 struct Word {
   uint32_t value = 0;
   uint8_t bits = 0;
