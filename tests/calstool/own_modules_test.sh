@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # calstool's own modules are loaded when a job first needs them, and only
 # then: the loader's own record of what it loads (LD_DEBUG=libs) shows that
-# `info` of a CALS file loads neither libqpdf nor libcrypto, while a PDF job
-# loads libqpdf and a check with checksums libcrypto, so the record is seen
-# to name them when they are loaded. Then a copy of calstool's folder
-# without its PDF module, or with another module in its place: a PDF job
-# either way fails in one line, exit status 1, and leaves its output as it
-# was; a CALS job still runs.
+# `info` of a CALS file loads neither libtiff, libqpdf nor libcrypto, while a
+# TIFF job loads libtiff, a PDF job libqpdf and a check with checksums
+# libcrypto, so the record is seen to name them when they are loaded. Then a
+# copy of calstool's folder without its PDF module, or with another module
+# in its place: a PDF job either way fails in one line, exit status 1, and
+# leaves its output as it was; a CALS job still runs. The same without the
+# TIFF module, for TIFF jobs.
 #   own_modules_test.sh CALSTOOL
 # RUZ_EMULATOR, when set, is the command that runs calstool (Wine for
 # Windows programs); the loader's record is then not there to read.
@@ -40,18 +41,24 @@ if [ ${#emulator[@]} -eq 0 ]; then
     if loaded "$word" "$calstool" "${words[@]}"; then got=yes; else got=no; fi
     [ "$got" = "$expected" ] || fail "calstool $args: $word loaded: $got, expected $expected"
   done <<'EOF'
-yes libtiff info a.cal
+no libtiff info a.cal
+no libLerc info a.cal
 no libqpdf info a.cal
 no libgnutls info a.cal
 no libcrypto info a.cal
 no libexpat info a.cal
 no liblcms2 info a.cal
 no libqpdf check a.cal
+no libtiff check a.cal
 no libcrypto check a.cal
+no libtiff convert a.cal a.png
+yes libtiff convert a.cal a.tif
+no libqpdf convert a.cal a.tif
 yes libcrypto check --json a.cal
 no libqpdf check --json a.cal
 yes libqpdf convert a.cal a.pdf
 no libcrypto convert a.cal a.pdf
+no libtiff convert a.cal a.pdf
 yes libqpdf convert a.pdf b.cal
 EOF
   cmp a.cal b.cal || fail "a.cal through PDF and back differs"
@@ -60,8 +67,14 @@ fi
 # A folder of its own for calstool and the modules beside it, less the PDF
 # module.
 case "$calstool" in
-*.exe) pdf_module=calstool-pdf.dll digest_module=calstool-digest.dll modules=("$bin"/*.dll) ;;
-*) pdf_module=libcalstool-pdf.so digest_module=libcalstool-digest.so modules=("$bin"/lib*.so) ;;
+*.exe)
+  pdf_module=calstool-pdf.dll tiff_module=calstool-tiff.dll digest_module=calstool-digest.dll
+  modules=("$bin"/*.dll)
+  ;;
+*)
+  pdf_module=libcalstool-pdf.so tiff_module=libcalstool-tiff.so
+  digest_module=libcalstool-digest.so modules=("$bin"/lib*.so)
+  ;;
 esac
 mkdir alone
 [ ${#emulator[@]} -eq 0 ] || chmod a+rwx alone
@@ -95,6 +108,24 @@ refused "no module, many to PDF" "$missing" convert --to pdf --out-dir out a.cal
   fail "no PDF module: info of a CALS file failed"
 "${emulator[@]}" alone/"$(basename "$calstool")" convert a.cal a.tif ||
   fail "no PDF module: CALS to TIFF failed"
+
+# Without the TIFF module, a TIFF job fails in one line, before any file of
+# a many-file run; a CALS job runs.
+mv alone/"$tiff_module" tiff-module
+printf 'kept' > kept.tif
+missing_tiff="^calstool: TIFF module: cannot load $tiff_module from .*alone"
+for args in "convert a.cal kept.tif" "convert a.tif kept.cal" "convert --to cal --out-dir out a.tif"; do
+  read -r -a words <<< "$args"
+  status=0
+  "${emulator[@]}" alone/"$(basename "$calstool")" "${words[@]}" >out.txt 2>err.txt || status=$?
+  [ "$status" -eq 1 ] && [ "$(wc -l < err.txt)" -eq 1 ] && grep -q -- "$missing_tiff" err.txt ||
+    fail "no TIFF module, $args: exit $status, stderr $(cat err.txt)"
+  [ "$(cat kept.tif)" = kept ] && [ "$(cat kept.cal)" = kept ] && [ -z "$(ls out)" ] ||
+    fail "no TIFF module, $args: an output changed"
+done
+"${emulator[@]}" alone/"$(basename "$calstool")" convert a.cal a.png ||
+  fail "no TIFF module: CALS to PNG failed"
+mv tiff-module alone/"$tiff_module"
 
 # A module of calstool's own that is not the PDF module, and a file that
 # is no module at all.

@@ -148,7 +148,7 @@ words="$(env -u LD_LIBRARY_PATH "$moved/usr/bin/calstool" info "$(base_url http)
 [[ "$words" == *"cannot open it (it is not there, or its server cannot be reached)"* ]]
 
 step "calstool's own modules, from the private library folder"
-for module in libcalstool-pdf.so libcalstool-digest.so; do
+for module in libcalstool-pdf.so libcalstool-tiff.so libcalstool-digest.so; do
   grep -qxF "$libdir/ruzivoz/$module" "$files"
   [ "$(grep -c "/$module\$" "$files")" -eq 1 ]
 done
@@ -156,6 +156,9 @@ env -u LD_LIBRARY_PATH /usr/bin/calstool convert sample.cal sample.pdf
 /usr/bin/qpdf --check sample.pdf >/dev/null
 env -u LD_LIBRARY_PATH /usr/bin/calstool convert sample.pdf back.cal
 cmp sample.cal back.cal
+env -u LD_LIBRARY_PATH /usr/bin/calstool convert sample.cal sample.tif
+env -u LD_LIBRARY_PATH /usr/bin/calstool convert sample.tif back-tif.cal
+cmp sample.cal back-tif.cal
 env -u LD_LIBRARY_PATH /usr/bin/calstool check --json sample.cal >check.json
 grep -qF "\"sha256\": \"$(sha256sum sample.cal | cut -c1-64)\"" check.json
 

@@ -15,6 +15,7 @@
 #include "io/output_place.h"
 #include "io/temporary_names.h"
 #include "modules/pdf_module.h"
+#include "modules/tiff_module.h"
 #include "text/printable.h"
 
 #include <algorithm>
@@ -87,7 +88,8 @@ void PagesToCals(const Driver &driver, const ConvertOptions &options, const std:
       KindOfName(in) == FileKind::Pdf
           ? PdfModule::Get().PdfPagesToCals(driver, options, in, output.name,
                                             options.keep_existing, output.pages)
-          : TiffPagesToCals(driver, options, in, output.name, options.keep_existing, output.pages);
+          : TiffModule::Get().TiffPagesToCals(driver, options, in, output.name,
+                                                 options.keep_existing, output.pages);
   bool written = false;
   for (const PageOutcome &page : pages) {
     if (!page.error.empty())
@@ -173,7 +175,7 @@ OutputPlan PlanOf(const Driver &driver, const CommandLine &line, const InputFile
       plan.paged = true;
       plan.pages = PdfModule::Get().PdfPageCount(driver, input.name);
     } else {
-      plan.pages = TiffPageCount(driver, input.name);
+      plan.pages = TiffModule::Get().TiffPageCount(driver, input.name);
       plan.paged = plan.pages > 1;
     }
   } catch (const ToolError &failure) {
@@ -382,12 +384,17 @@ int RunConvertMany(const CommandLine &line, std::FILE *out, std::FILE *err) {
   if (line.shard)
     KeepShard(units, *line.shard);
   const std::vector<InputFile> &inputs = units.inputs;
-  // A missing PDF module is one line before any file, not a failure of
-  // each PDF.
-  if (line.to == FileKind::Pdf ||
-      std::any_of(inputs.begin(), inputs.end(),
-                  [](const InputFile &input) { return KindOfName(input.name) == FileKind::Pdf; }))
+  // A missing PDF or TIFF module is one line before any file, not a
+  // failure of each file that needs it.
+  auto needs = [&](FileKind kind) {
+    return line.to == kind ||
+           std::any_of(inputs.begin(), inputs.end(),
+                       [kind](const InputFile &input) { return KindOfName(input.name) == kind; });
+  };
+  if (needs(FileKind::Pdf))
     PdfModule::Get();
+  if (needs(FileKind::Tiff))
+    TiffModule::Get();
   std::vector<OutputPlan> plans = PlanOutputs(driver, line, inputs);
   std::vector<OutputName> outputs = OutputNames(inputs, plans, out_dir, line.to);
   if (line.keep_existing)

@@ -4,11 +4,11 @@
 #include "driver/tool_error.h"
 #include "modules/digest_module.h"
 #include "modules/pdf_module.h"
+#include "modules/tiff_module.h"
 
 #include <cstdio> // before jpeglib.h, which uses its FILE
 #include <jpeglib.h>
 #include <png.h>
-#include <tiffio.h>
 
 #include <string>
 
@@ -17,9 +17,15 @@ namespace calstool {
 namespace {
 
 // libtiff reports a banner such as "LIBTIFF, Version 4.5.0\nCopyright ...";
-// the version is the word after "Version" on its first line.
+// the version is the word after "Version" on its first line. libtiff is
+// linked by the TIFF module, loaded here to ask it.
 std::string LibtiffVersion() {
-  std::string banner = TIFFGetVersion();
+  std::string banner;
+  try {
+    banner = TiffModule::Get().LibraryBanner();
+  } catch (const ToolError &failure) {
+    return "unknown (" + std::string(failure.what()) + ")";
+  }
   banner = banner.substr(0, banner.find('\n'));
   const std::string marker = "Version ";
   std::size_t at = banner.find(marker);

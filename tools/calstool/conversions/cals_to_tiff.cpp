@@ -1,3 +1,5 @@
+#include "conversions/tiff_conversions.h"
+
 #include "conversions/conversions.h"
 
 #include "cals/page_reading.h"

@@ -18,15 +18,6 @@
 
 namespace calstool {
 
-// CALS files to one Group 4 TIFF, a page for each input in the order
-// given, each page one strip holding the coded bytes unchanged, with the
-// header records in its ImageDescription (formats/tiff_header_records.h).
-// A mirrored page is coded again, mirrored back, as MirroredCalsToCals
-// does. options give the density, the orientation rule and the pixel
-// limit (for the pages that are decoded). Throws ToolError naming the input that failed;
-// nothing is written then.
-void CalsToTiff(const Driver &driver, const ConvertOptions &options,
-                const std::vector<std::string> &inputs, const std::string &out);
 // CALS decoded and shown upright (as page.layout says) as a PNG or PBM
 // (kind); a page of more than max_pixels is refused before decoding. A
 // PNG's data is deflated on up to png_threads threads.
@@ -61,20 +52,10 @@ struct RasterPage {
 // place of its density. Throws ToolError; nothing is left at out then.
 void RasterPageToCals(const Driver &driver, const ConvertOptions &options, RasterPage &raster,
                       const std::string &out);
-// A PNG, PBM or TIFF (in_kind) thresholded, coded in Group 4 and written as
-// CALS, turned as options say. A TIFF of several pages is
-// refused: TiffPagesToCals writes those.
+// A PNG or PBM (in_kind) thresholded, coded in Group 4 and written as
+// CALS, turned as options say. TIFF input goes through
+// conversions/tiff_conversions.h.
 void RasterToCals(const Driver &driver, const ConvertOptions &options, const std::string &in,
                   FileKind in_kind, const std::string &out);
-// Every page of a TIFF to its own CALS file, each as RasterToCals writes
-// one (conversions/page_outputs.h says how they are named and what a
-// page's failure does). Throws ToolError about in when the file as a whole
-// cannot be read, or its page count is not the one planned.
-std::vector<PageOutcome> TiffPagesToCals(const Driver &driver, const ConvertOptions &options,
-                                         const std::string &in, const std::string &out_stem,
-                                         bool keep_existing, std::optional<int> planned);
-// The pages of a TIFF, for a run that plans its outputs' names. Throws
-// ToolError about in when libtiff cannot open it.
-int TiffPageCount(const Driver &driver, const std::string &in);
 
 } // namespace calstool

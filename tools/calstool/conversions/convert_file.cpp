@@ -10,6 +10,7 @@
 #include "io/file_identity.h"
 #include "io/names.h"
 #include "modules/pdf_module.h"
+#include "modules/tiff_module.h"
 #include "text/printable.h"
 
 namespace calstool {
@@ -97,11 +98,13 @@ void ConvertFile(const Driver &driver, const ConvertOptions &options,
   if (out_kind == FileKind::Pdf) {
     PdfModule::Get().CalsToPdf(driver, options, inputs, out);
   } else if (out_kind == FileKind::Tiff && in_kind == FileKind::Cals) {
-    CalsToTiff(driver, options, inputs, out);
+    TiffModule::Get().CalsToTiff(driver, options, inputs, out);
   } else if (in_kind == FileKind::Pdf) {
     PdfModule::Get().PdfToCals(driver, options, inputs.front(), out);
   } else if (in_kind == FileKind::Cals) {
     FromCals(driver, options, inputs.front(), out_kind, out);
+  } else if (in_kind == FileKind::Tiff) {
+    TiffModule::Get().TiffToCals(driver, options, inputs.front(), out);
   } else {
     RasterToCals(driver, options, inputs.front(), in_kind, out);
   }
