@@ -31,23 +31,28 @@ uint64_t CheckedCodedSize(CalsReader &reader, const PageAttributes &page) {
 
 } // namespace
 
-RowCheck::RowCheck(const Driver &driver, const std::vector<PdfSheet> &sheets) {
-  auto check = [&driver, sheets] {
-    std::vector<uint64_t> sizes;
-    for (const PdfSheet &sheet : sheets) {
-      CalsReader reader(driver, sheet.name);
-      ExpectUnchanged(reader, sheet);
-      sizes.push_back(CheckedCodedSize(reader, sheet.page));
-    }
-    return sizes;
-  };
+RowCheck::RowCheck(const Driver &driver, const std::vector<PdfSheet> &sheets)
+    : task_([&driver, sheets] {
+        std::vector<uint64_t> sizes;
+        for (const PdfSheet &sheet : sheets) {
+          CalsReader reader(driver, sheet.name);
+          ExpectUnchanged(reader, sheet);
+          sizes.push_back(CheckedCodedSize(reader, sheet.page));
+        }
+        return sizes;
+      }),
+      sizes_(task_.get_future()) {
   try {
-    sizes_ = std::async(std::launch::async, check);
+    thread_.emplace([this] { task_(); });
   } catch (const std::system_error &) {
-    sizes_ = std::async(std::launch::deferred, std::move(check));
+    // Checked in Sizes(), then.
   }
 }
 
-std::vector<uint64_t> RowCheck::Sizes() { return sizes_.get(); }
+std::vector<uint64_t> RowCheck::Sizes() {
+  if (!thread_)
+    task_();
+  return sizes_.get();
+}
 
 } // namespace calstool
