@@ -91,7 +91,8 @@ refused "no module, to PDF" "$missing" convert a.cal kept.pdf
 # The row check starts before the module is loaded: a damaged page is the
 # error told, as it is with the module there.
 head -c $((2048 + ($(wc -c < a.cal) - 2048) / 2)) a.cal > cut.cal
-refused "no module, a damaged page to PDF" "^calstool: cut.cal: .*at row " convert a.cal cut.cal kept.pdf
+refused "no module, a damaged page to PDF" "^calstool: cut.cal: .*at row " \
+  convert a.cal cut.cal kept.pdf
 refused "no module, from PDF" "$missing" convert a.pdf kept.cal
 mkdir out
 refused "no module, many to PDF" "$missing" convert --to pdf --out-dir out a.cal
