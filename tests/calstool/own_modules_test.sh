@@ -6,8 +6,9 @@
 # libcrypto, so the record is seen to name them when they are loaded. Then a
 # copy of calstool's folder without its PDF module, or with another module
 # in its place: a PDF job either way fails in one line, exit status 1, and
-# leaves its output as it was; a CALS job still runs. The same without the
-# TIFF module, for TIFF jobs.
+# leaves its output as it was (a damaged page is told rather than the
+# missing module); a CALS job still runs. The same without the TIFF module,
+# for TIFF jobs.
 #   own_modules_test.sh CALSTOOL
 # RUZ_EMULATOR, when set, is the command that runs calstool (Wine for
 # Windows programs); the loader's record is then not there to read.
@@ -100,6 +101,11 @@ refused() {
 }
 missing="^calstool: PDF module: cannot load $pdf_module from .*alone"
 refused "no module, to PDF" "$missing" convert a.cal kept.pdf
+# The row check starts before the module is loaded: a damaged page is the
+# error told, as it is with the module there.
+head -c $((2048 + ($(wc -c < a.cal) - 2048) / 2)) a.cal > cut.cal
+refused "no module, a damaged page to PDF" "^calstool: cut.cal: .*at row " \
+  convert a.cal cut.cal kept.pdf
 refused "no module, from PDF" "$missing" convert a.pdf kept.cal
 mkdir out
 refused "no module, many to PDF" "$missing" convert --to pdf --out-dir out a.cal

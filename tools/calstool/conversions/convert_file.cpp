@@ -4,6 +4,7 @@
 #include "cals/cals_reader.h"
 #include "cals/identification.h"
 #include "cals/page_reading.h"
+#include "conversions/cals_to_pdf.h"
 #include "conversions/cals_to_thumbnail.h"
 #include "conversions/conversions.h"
 #include "driver/tool_error.h"
@@ -96,7 +97,7 @@ void ConvertFile(const Driver &driver, const ConvertOptions &options,
                          " of several pages must be a CALS file");
   }
   if (out_kind == FileKind::Pdf) {
-    PdfModule::Get().CalsToPdf(driver, options, inputs, out);
+    CalsToPdf(driver, options, inputs, out);
   } else if (out_kind == FileKind::Tiff && in_kind == FileKind::Cals) {
     TiffModule::Get().CalsToTiff(driver, options, inputs, out);
   } else if (in_kind == FileKind::Pdf) {

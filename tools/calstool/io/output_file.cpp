@@ -36,9 +36,18 @@ ByteOutput &OutputTarget::OpenBytes() {
   return *bytes_;
 }
 
-void OutputTarget::Commit() {
+void OutputTarget::Complete() {
+  if (completed_)
+    return;
   if (bytes_)
     bytes_->Close();
+  if (place_)
+    place_->Sync();
+  completed_ = true;
+}
+
+void OutputTarget::Commit() {
+  Complete();
   if (place_)
     place_->Install();
   committed_ = true;

@@ -37,7 +37,12 @@ public:
   // keeps it and closes it at Commit(). Throws ToolError.
   ByteOutput &OpenBytes();
   // Closes what OpenBytes gave, checking that every byte reached the file,
-  // and gives a local file its name. Throws ToolError.
+  // and syncs a local file, without giving it its name yet: what may run
+  // while a check of the content that decides on the commit goes on.
+  // Throws ToolError.
+  void Complete();
+  // Complete() unless it was done, and gives a local file its name. Throws
+  // ToolError.
   void Commit();
 
 private:
@@ -46,6 +51,7 @@ private:
   std::unique_ptr<OutputPlace> place_; // for a local file
   std::unique_ptr<ByteOutput> bytes_;
   bool begun_ = false;
+  bool completed_ = false;
   bool committed_ = false;
 };
 

@@ -45,8 +45,12 @@ public:
 
   // The temporary file's name for the driver's stream functions.
   const std::string &temporary() const;
-  // Puts the complete temporary file in the place of the output. Throws
-  // ToolError.
+  // Makes what was written to the temporary file durable, once (before it
+  // takes the output's place, so that a crash after leaves no empty or
+  // partial file under that name). Throws ToolError.
+  void Sync();
+  // Puts the complete temporary file in the place of the output, synced
+  // first unless Sync() was called. Throws ToolError.
   void Install();
 
   class Impl;

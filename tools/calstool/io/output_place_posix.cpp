@@ -101,6 +101,7 @@ public:
   ~Impl();
 
   const std::string &temporary() const { return temporary_; }
+  void Sync();
   void Install();
 
 private:
@@ -118,6 +119,7 @@ private:
   bool existing_ = false;   // a file (not a link replaced) is there
   struct stat existing_info_ {};
   bool copy_into_links_ = true; // a file of several hard links keeps them
+  bool synced_ = false;
   bool installed_ = false;
   RemovedOnInterrupt cleanup_;
 };
@@ -247,9 +249,16 @@ void OutputPlace::Impl::CopyIntoExisting() {
   ::unlinkat(directory_, temporary_base_.c_str(), 0);
 }
 
-void OutputPlace::Impl::Install() {
+void OutputPlace::Impl::Sync() {
+  if (synced_)
+    return;
   if (::fsync(temporary_file_) != 0)
     Fail("writing failed", errno);
+  synced_ = true;
+}
+
+void OutputPlace::Impl::Install() {
+  Sync();
   if (existing_ && existing_info_.st_nlink > 1 && copy_into_links_) {
     CopyIntoExisting();
   } else {
@@ -268,6 +277,8 @@ OutputPlace::OutputPlace(const std::string &path, const std::string &subject, Li
 OutputPlace::~OutputPlace() = default;
 
 const std::string &OutputPlace::temporary() const { return impl_->temporary(); }
+
+void OutputPlace::Sync() { impl_->Sync(); }
 
 void OutputPlace::Install() { impl_->Install(); }
 

@@ -66,6 +66,9 @@ OutputPlace::~OutputPlace() = default;
 
 const std::string &OutputPlace::temporary() const { return impl_->temporary(); }
 
+// The move writes through (MOVEFILE_WRITE_THROUGH): nothing to do before it.
+void OutputPlace::Sync() {}
+
 void OutputPlace::Install() { impl_->Install(); }
 
 } // namespace calstool

@@ -10,7 +10,7 @@ namespace {
 constexpr const char kLabel[] = "PDF module";
 
 bool TableComplete(const PdfModuleTable &table) {
-  return table.cals_to_pdf != nullptr && table.pdf_to_cals != nullptr &&
+  return table.write_cals_pdf != nullptr && table.pdf_to_cals != nullptr &&
          table.pdf_pages_to_cals != nullptr && table.pdf_page_count != nullptr &&
          table.library_version != nullptr;
 }
@@ -32,11 +32,11 @@ const PdfModule &PdfModule::Get() {
   return module;
 }
 
-void PdfModule::CalsToPdf(const Driver &driver, const ConvertOptions &options,
-                          const std::vector<std::string> &inputs, const std::string &out) const {
+void PdfModule::WriteCalsPdf(const Driver &driver, PdfSheetSet &set, ByteOutput &output,
+                             const std::string &out) const {
   FailureCatcher catcher;
-  catcher.ThrowIfFailed(table_->cals_to_pdf(&driver, &options, &inputs, &out, catcher.failure()),
-                        kLabel);
+  catcher.ThrowIfFailed(
+      table_->write_cals_pdf(&driver, &set, &output, &out, catcher.failure()), kLabel);
 }
 
 void PdfModule::PdfToCals(const Driver &driver, const ConvertOptions &options,

@@ -21,10 +21,10 @@ public:
   // another build or incomplete; a later call tries again.
   static const PdfModule &Get();
 
-  // As conversions/cals_to_pdf.h and conversions/pdf_to_cals.h describe
-  // them; they throw what those throw.
-  void CalsToPdf(const Driver &driver, const ConvertOptions &options,
-                 const std::vector<std::string> &inputs, const std::string &out) const;
+  // As conversions/cals_pdf_writing.h and conversions/pdf_to_cals.h
+  // describe them; they throw what those throw.
+  void WriteCalsPdf(const Driver &driver, PdfSheetSet &set, ByteOutput &output,
+                    const std::string &out) const;
   void PdfToCals(const Driver &driver, const ConvertOptions &options, const std::string &in,
                  const std::string &out) const;
   std::vector<PageOutcome> PdfPagesToCals(const Driver &driver, const ConvertOptions &options,

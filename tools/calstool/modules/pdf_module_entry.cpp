@@ -1,6 +1,6 @@
 // The PDF module's side of its table (modules/pdf_module_table.h): each
 // function calls the conversion it stands for and reports what that throws.
-#include "conversions/cals_to_pdf.h"
+#include "conversions/cals_pdf_writing.h"
 #include "conversions/pdf_to_cals.h"
 #include "modules/module_export.h"
 #include "modules/module_failure.h"
@@ -12,10 +12,9 @@ namespace calstool {
 
 namespace {
 
-int32_t CalsToPdfReported(const Driver *driver, const ConvertOptions *options,
-                          const std::vector<std::string> *inputs, const std::string *out,
-                          const CalstoolFailure *failure) {
-  return Reported(failure, [&] { CalsToPdf(*driver, *options, *inputs, *out); });
+int32_t WriteCalsPdfReported(const Driver *driver, PdfSheetSet *set, ByteOutput *output,
+                             const std::string *out, const CalstoolFailure *failure) {
+  return Reported(failure, [&] { WriteCalsPdf(*driver, *set, *output, *out); });
 }
 
 int32_t PdfToCalsReported(const Driver *driver, const ConvertOptions *options,
@@ -46,7 +45,7 @@ int32_t PdfPageCountReported(const Driver *driver, const std::string *in, int32_
 const char *LibqpdfVersion() { return QPDF::QPDFVersion().c_str(); }
 
 constexpr PdfModuleTable kTable = {
-    kPdfModuleLevel,        CALSTOOL_VERSION,     CalsToPdfReported, PdfToCalsReported,
+    kPdfModuleLevel,        CALSTOOL_VERSION,     WriteCalsPdfReported, PdfToCalsReported,
     PdfPagesToCalsReported, PdfPageCountReported, LibqpdfVersion,
 };
 

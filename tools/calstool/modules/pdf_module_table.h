@@ -9,7 +9,9 @@
 
 #include "conversions/convert_options.h"
 #include "conversions/page_outputs.h"
+#include "conversions/pdf_sheets.h"
 #include "driver/driver.h"
+#include "io/byte_output.h"
 #include "io/interrupts.h"
 #include "modules/module_failure.h"
 
@@ -20,14 +22,15 @@
 namespace calstool {
 
 // Raised whenever the table or a record it passes changes shape.
-constexpr uint32_t kPdfModuleLevel = 1;
+constexpr uint32_t kPdfModuleLevel = 2;
 
 struct PdfModuleTable {
   uint32_t level;      // kPdfModuleLevel of the module's build
   const char *version; // CALSTOOL_VERSION of the module's build
-  int32_t (*cals_to_pdf)(const Driver *driver, const ConvertOptions *options,
-                         const std::vector<std::string> *inputs, const std::string *out,
-                         const CalstoolFailure *failure);
+  // conversions/cals_pdf_writing.h: output is the program's, which
+  // closes it and commits the file.
+  int32_t (*write_cals_pdf)(const Driver *driver, PdfSheetSet *set, ByteOutput *output,
+                            const std::string *out, const CalstoolFailure *failure);
   int32_t (*pdf_to_cals)(const Driver *driver, const ConvertOptions *options,
                          const std::string *in, const std::string *out,
                          const CalstoolFailure *failure);
