@@ -30,10 +30,24 @@ constexpr std::size_t kLead = 1;
 // The most changing elements that the bits of one window can add.
 constexpr std::size_t kPerWindow = 64;
 
-// Draws a row's black runs into words that are all 0, the first pixel in
-// the top bit of the first word. The word being drawn stays in a register
-// until a run leaves it: a hatched row has a dozen runs in one word.
-void DrawBlackRuns(const uint32_t *changes, uint32_t width, uint64_t *words) {
+// Draws a row's black runs into row, RowBytes(width) bytes. The row is
+// drawn 64 pixels at a time, the first in the top bit: the word being
+// drawn stays in a register until a run leaves it (a hatched row has a
+// dozen runs in one word), then goes into the row with its first pixel in
+// the first byte.
+void DrawBlackRuns(const uint32_t *changes, uint32_t width, uint8_t *row) {
+  const std::size_t bytes = RowBytes(width);
+  std::memset(row, 0, bytes);
+  auto put = [row, bytes](uint32_t word, uint64_t ink) {
+    const std::size_t at = std::size_t{word} * 8;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    ink = __builtin_bswap64(ink);
+#endif
+    if (at + 8 <= bytes)
+      std::memcpy(row + at, &ink, 8);
+    else
+      std::memcpy(row + at, &ink, bytes - at);
+  };
   uint32_t at = 0; // the word held in ink
   uint64_t ink = 0;
   for (std::size_t k = 0; changes[k] < width; k += 2) {
@@ -42,7 +56,7 @@ void DrawBlackRuns(const uint32_t *changes, uint32_t width, uint64_t *words) {
     const uint32_t first = from >> 6;
     const uint32_t last = (to - 1) >> 6;
     if (first != at) {
-      words[at] = ink;
+      put(at, ink);
       ink = 0;
       at = first;
     }
@@ -52,13 +66,13 @@ void DrawBlackRuns(const uint32_t *changes, uint32_t width, uint64_t *words) {
       ink |= head & tail;
       continue;
     }
-    words[at] = ink | head;
-    for (uint32_t middle = first + 1; middle < last; ++middle)
-      words[middle] = ~uint64_t{0};
+    put(at, ink | head);
+    // The words between are whole, and before the last one.
+    std::memset(row + (std::size_t{first} + 1) * 8, 0xFF, std::size_t{last - first - 1} * 8);
     at = last;
     ink = tail;
   }
-  words[at] = ink;
+  put(at, ink);
 }
 
 // True unless a0 < a1 <= width, in one comparison: a0 is at least -1 and
@@ -96,19 +110,8 @@ void G4Decoder::SkipRow() {
 
 void G4Decoder::ReadRow(uint8_t *row) {
   SkipRow();
-  // The row decoded is the reference for the next one now. Its runs are
-  // drawn into words, which go out with the first pixel in the first byte.
-  const std::size_t words = (std::size_t{width_} + 63) / 64;
-  pixels_.assign(words, 0);
-  DrawBlackRuns(reference_.data() + kLead, width_, pixels_.data());
-  const std::size_t bytes = RowBytes(width_);
-  for (std::size_t k = 0; k < words; ++k) {
-    uint64_t word = pixels_[k];
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    word = __builtin_bswap64(word);
-#endif
-    std::memcpy(row + k * 8, &word, std::min<std::size_t>(8, bytes - k * 8));
-  }
+  // The row decoded is the reference for the next one now.
+  DrawBlackRuns(reference_.data() + kLead, width_, row);
 }
 
 // Where the decoding stands, in bits from the start of the data.

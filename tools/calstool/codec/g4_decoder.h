@@ -90,7 +90,6 @@ private:
   // the row.
   std::vector<uint32_t> reference_;
   std::vector<uint32_t> coding_;
-  std::vector<uint64_t> pixels_; // the row being drawn by ReadRow
   uint32_t next_row_ = 0;
   bool failed_ = false; // the last row read failed
 };
