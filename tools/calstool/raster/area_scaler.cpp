@@ -1,6 +1,7 @@
 #include "raster/area_scaler.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -27,7 +28,10 @@ AreaScaler::AreaScaler(uint32_t width, uint32_t height, uint32_t out_width, uint
     throw std::invalid_argument("an area scaler only makes a page smaller");
   // A pixel's grey is 255 x its ink over its area, at most width x height:
   // held below 2^56 (CALS sides are at most 6 digits), it fits 64 bits.
-  if (static_cast<uint64_t>(width) * height >= (uint64_t(1) << 56))
+  // A pixel's ink down an output row is at most height parts, which its
+  // 32-bit edges hold.
+  if (static_cast<uint64_t>(width) * height >= (uint64_t(1) << 56) ||
+      height > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
     throw std::invalid_argument("a page too large to scale");
   // Column j spans parts j * width to (j + 1) * width: its first pixel is
   // the first whose left edge, at x * out_width, is not before that. A
@@ -48,9 +52,9 @@ AreaScaler::AreaScaler(uint32_t width, uint32_t height, uint32_t out_width, uint
 
 // Each black run adds weight where it starts and takes it off where it
 // ends: two additions a run, whatever its length.
-void AreaScaler::AddRuns(const uint32_t *changes, int64_t weight,
-                         std::vector<int64_t> &edges) const {
-  int64_t *edge = edges.data();
+void AreaScaler::AddRuns(const uint32_t *changes, int32_t weight,
+                         std::vector<int32_t> &edges) const {
+  int32_t *edge = edges.data();
   for (std::size_t k = 0; changes[k] < width_; k += 2) {
     edge[changes[k]] += weight;
     edge[std::min(changes[k + 1], width_)] -= weight;
@@ -60,27 +64,26 @@ void AreaScaler::AddRuns(const uint32_t *changes, int64_t weight,
 // The ink of page pixel x is the sum of the edges up to it, in weight
 // times out_width parts, and the pixel adds it whole to its column but for
 // a last pixel that crosses the column's right border, whose spill goes
-// to the next column. The edges are cleared on the way for the row that
-// takes their place. An output pixel's area is width x height parts; its
+// to the next column. The edges are cleared after for the row that takes
+// their place. An output pixel's area is width x height parts; its
 // grey is the paper's share of that, rounded to the nearest level.
 void AreaScaler::EmitRow() {
   const uint64_t part = out_width_;
-  int64_t *edge = current_.data();
-  int64_t ink = 0; // of the pixel at x
+  const int32_t *edge = current_.data();
+  int32_t ink = 0; // of the pixel at x
   uint32_t x = 0;
   std::fill(ink_.begin(), ink_.end(), 0);
   for (uint32_t j = 0; j < out_width_; ++j) {
-    int64_t column = 0;
+    uint64_t column = 0;
     for (const uint32_t end = first_pixel_[j + 1]; x < end; ++x) {
       ink += edge[x];
-      edge[x] = 0;
-      column += ink;
+      column += static_cast<uint32_t>(ink);
     }
     uint64_t spilt = static_cast<uint64_t>(ink) * spill_[j];
-    ink_[j] += static_cast<uint64_t>(column) * part - spilt;
+    ink_[j] += column * part - spilt;
     ink_[j + 1] += spilt;
   }
-  edge[width_] = 0;
+  std::fill(current_.begin(), current_.end(), 0);
   uint64_t area = static_cast<uint64_t>(width_) * height_;
   for (uint32_t j = 0; j < out_width_; ++j)
     grey_[j] = static_cast<uint8_t>(255 - (255 * ink_[j] + area / 2) / area);
@@ -99,10 +102,10 @@ void AreaScaler::AddRow(const uint32_t *changes) {
   uint64_t bottom = top + out_height;
   uint64_t border = static_cast<uint64_t>(rows_done_ + 1) * height_;
   if (bottom <= border) {
-    AddRuns(changes, static_cast<int64_t>(bottom - top), current_);
+    AddRuns(changes, static_cast<int32_t>(bottom - top), current_);
   } else {
-    AddRuns(changes, static_cast<int64_t>(border - top), current_);
-    AddRuns(changes, static_cast<int64_t>(bottom - border), next_);
+    AddRuns(changes, static_cast<int32_t>(border - top), current_);
+    AddRuns(changes, static_cast<int32_t>(bottom - border), next_);
   }
   ++rows_added_;
   if (bottom >= border) {

@@ -42,7 +42,7 @@ public:
   void Finish() const;
 
 private:
-  void AddRuns(const uint32_t *changes, int64_t weight, std::vector<int64_t> &edges) const;
+  void AddRuns(const uint32_t *changes, int32_t weight, std::vector<int32_t> &edges) const;
   void EmitRow();
 
   uint32_t width_;
@@ -65,8 +65,8 @@ private:
   // rows that turn white, so that a sum from the left gives each pixel's
   // ink. For the output row being filled, and for what the row below it
   // has had so far.
-  std::vector<int64_t> current_;
-  std::vector<int64_t> next_;
+  std::vector<int32_t> current_;
+  std::vector<int32_t> next_;
   std::vector<uint64_t> ink_; // by column, the row going out's ink in parts
   std::vector<uint8_t> grey_; // the row going out
   uint32_t rows_added_ = 0;
