@@ -205,7 +205,7 @@ int RunCheck(const CommandLine &line, std::FILE *out, std::FILE *err) {
     PrintSummary(err, false, summary, inputs.size(), nullptr);
   std::fflush(out);
   if (report)
-    report->Finish(shown, shown_thumbnails, summary);
+    report->Finish(shown, std::move(shown_thumbnails), summary);
   EndIfInterrupted();
   if (!line.manifest.empty())
     WriteManifest(driver, line.manifest, manifest,

@@ -36,15 +36,14 @@ void Hatch(uint8_t *row, uint32_t width, uint32_t y) {
 
 } // namespace
 
-// What a thumbnail holds while the page's rows come in: its output and
-// writer, the scaler, and for a turned page the picture held whole.
+// What a thumbnail holds while the page's rows come in: its writer, the
+// scaler, and for a turned page the picture held whole.
 struct PartialThumbnail::Drawing {
-  Drawing(const Driver &driver, const PageAttributes &page, ScaledSize stored,
-          const std::string &out, LinksAtOutputs links)
+  Drawing(const PageAttributes &page, ScaledSize stored, OutputTarget &target)
       : page(page), stored(stored), quarter(page.layout.turn == 90 || page.layout.turn == 270),
-        turned(page.layout.turn != 0), target(driver, out, links),
+        turned(page.layout.turn != 0),
         writer(target.OpenBytes(), quarter ? stored.height : stored.width,
-               quarter ? stored.width : stored.height, 0, out, PngRows::Grey),
+               quarter ? stored.width : stored.height, 0, target.name(), PngRows::Grey),
         held{stored.width, stored.height, {}}, shown(stored.width),
         scaler(page.width, page.height, stored.width, stored.height,
                [this](const uint8_t *grey) { Emit(grey); }) {
@@ -73,7 +72,6 @@ struct PartialThumbnail::Drawing {
   const ScaledSize stored;
   const bool quarter;
   const bool turned;
-  OutputTarget target;
   PngWriter writer;
   GreyImage held;
   std::vector<uint8_t> shown;
@@ -83,12 +81,11 @@ struct PartialThumbnail::Drawing {
   uint32_t rows_drawn = 0;
 };
 
-PartialThumbnail::PartialThumbnail(const Driver &driver, const PageAttributes &page,
-                                   const FitBox &box, uint64_t max_pixels,
-                                   const std::string &out, const std::string &subject,
-                   LinksAtOutputs links) {
+PartialThumbnail::PartialThumbnail(const PageAttributes &page, const FitBox &box,
+                                   uint64_t max_pixels, OutputTarget &target,
+                                   const std::string &subject) {
   CheckPixelLimit(page.width, page.height, max_pixels, subject);
-  drawing_ = std::make_unique<Drawing>(driver, page, StoredThumbnailSize(page, box), out, links);
+  drawing_ = std::make_unique<Drawing>(page, StoredThumbnailSize(page, box), target);
 }
 
 PartialThumbnail::~PartialThumbnail() = default;
@@ -107,7 +104,7 @@ uint32_t PartialThumbnail::Finish() {
   const PageAttributes &page = drawing.page;
   const ScaledSize &stored = drawing.stored;
   if (drawing.rows_drawn == 0)
-    return 0; // the target goes without its file
+    return 0;
   if (drawing.rows_drawn < page.height) {
     drawing.hatched_from = static_cast<uint32_t>(static_cast<uint64_t>(drawing.rows_drawn) *
                                                  stored.height / page.height);
@@ -124,7 +121,6 @@ uint32_t PartialThumbnail::Finish() {
     }
   }
   drawing.writer.Finish();
-  drawing.target.Commit();
   return drawing.rows_drawn;
 }
 
@@ -142,7 +138,8 @@ namespace {
 uint32_t WriteThumbnail(const Driver &driver, CalsReader &reader, const PageAttributes &page,
                         const FitBox &box, uint64_t max_pixels, bool partial,
                         const std::string &out, LinksAtOutputs links) {
-  PartialThumbnail thumbnail(driver, page, box, max_pixels, out, reader.name(), links);
+  OutputTarget target(driver, out, links);
+  PartialThumbnail thumbnail(page, box, max_pixels, target, reader.name());
   try {
     CodedInput input{
         [&reader](uint8_t *bytes, std::size_t count) { return reader.Read(bytes, count); }};
@@ -155,7 +152,10 @@ uint32_t WriteThumbnail(const Driver &driver, CalsReader &reader, const PageAttr
     if (!partial)
       throw;
   }
-  return thumbnail.Finish();
+  uint32_t rows = thumbnail.Finish();
+  if (rows > 0) // else the target goes without its file
+    target.Commit();
+  return rows;
 }
 
 } // namespace

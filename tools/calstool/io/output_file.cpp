@@ -36,8 +36,21 @@ ByteOutput &OutputTarget::OpenBytes() {
   return *bytes_;
 }
 
-void OutputTarget::Commit() {
+void OutputTarget::Complete() {
   if (bytes_)
+    bytes_->Close();
+  if (place_)
+    place_->Release();
+  completed_ = true;
+}
+
+void OutputTarget::Sync() {
+  if (place_)
+    place_->Sync();
+}
+
+void OutputTarget::Commit() {
+  if (bytes_ && !completed_)
     bytes_->Close();
   if (place_)
     place_->Install();

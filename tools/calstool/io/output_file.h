@@ -40,12 +40,21 @@ public:
   // and gives a local file its name. Throws ToolError.
   void Commit();
 
+  // The same in steps, for a run that puts many outputs in place together
+  // at its end: Complete() closes what OpenBytes gave, checking every byte,
+  // and releases a local file's place (io/output_place.h) until Sync()
+  // waits for the file to be on the disk and Commit() gives it its name.
+  // Each throws ToolError.
+  void Complete();
+  void Sync();
+
 private:
   const Driver &driver_;
   std::string name_;
   std::unique_ptr<OutputPlace> place_; // for a local file
   std::unique_ptr<ByteOutput> bytes_;
   bool begun_ = false;
+  bool completed_ = false;
   bool committed_ = false;
 };
 

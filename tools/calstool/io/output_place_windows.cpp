@@ -66,6 +66,12 @@ OutputPlace::~OutputPlace() = default;
 
 const std::string &OutputPlace::temporary() const { return impl_->temporary(); }
 
+// A place holds nothing open, and MoveFileExW's write-through is the
+// sync.
+void OutputPlace::Release() {}
+
+void OutputPlace::Sync() {}
+
 void OutputPlace::Install() { impl_->Install(); }
 
 } // namespace calstool

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 namespace calstool {
@@ -46,7 +47,12 @@ std::string ReportWriter::ThumbnailPath(std::size_t index) const {
   return dir_ + "/" + ReportThumbnailName(index);
 }
 
-ReportThumbnail::ReportThumbnail(const ReportWriter &report, const Driver &driver,
+void ReportWriter::Keep(std::string name, std::unique_ptr<OutputTarget> thumbnail) {
+  std::lock_guard<std::mutex> lock(keeping_);
+  kept_.push_back(KeptThumbnail{std::move(name), std::move(thumbnail)});
+}
+
+ReportThumbnail::ReportThumbnail(ReportWriter &report, const Driver &driver,
                                  std::size_t index)
     : report_(report), driver_(driver), index_(index) {}
 
@@ -62,12 +68,14 @@ DecodedRowsWanted ReportThumbnail::RowsWanted() {
 // The page is as the check found it: its layout is the one the card tells.
 void ReportThumbnail::Start(const PageAttributes &page) {
   try {
+    target_ = std::make_unique<OutputTarget>(driver_, report_.ThumbnailPath(index_),
+                                             LinksAtOutputs::Replaced);
     drawing_ = std::make_unique<PartialThumbnail>(
-        driver_, page, FitBox{kReportThumbnailSide, kReportThumbnailSide}, kDefaultMaxPixels,
-        report_.ThumbnailPath(index_), report_.ThumbnailPath(index_),
-        LinksAtOutputs::Replaced);
+        page, FitBox{kReportThumbnailSide, kReportThumbnailSide}, kDefaultMaxPixels, *target_,
+        report_.ThumbnailPath(index_));
   } catch (const std::exception &) {
     drawing_.reset();
+    target_.reset();
   }
 }
 
@@ -79,6 +87,7 @@ void ReportThumbnail::AddRow(const uint32_t *changes) {
     drawing_->AddRow(changes);
   } catch (const std::exception &) {
     drawing_.reset();
+    target_.reset();
   }
 }
 
@@ -88,16 +97,44 @@ std::string ReportThumbnail::Finish() {
   try {
     uint32_t rows = drawing_->Finish();
     drawing_.reset();
-    return rows == 0 ? std::string() : ReportThumbnailName(index_);
+    if (rows == 0) {
+      target_.reset();
+      return std::string();
+    }
+    target_->Complete();
+    std::string name = ReportThumbnailName(index_);
+    report_.Keep(name, std::move(target_));
+    return name;
   } catch (const std::exception &) {
     drawing_.reset();
+    target_.reset();
     return std::string();
   }
 }
 
+// Every thumbnail reaches the disk before any takes its name, so that one
+// that fails to is left out before the report that was there is touched;
+// the page comes last, naming only thumbnails that are in place.
 void ReportWriter::Finish(const std::vector<CheckResult> &results,
-                          const std::vector<std::string> &thumbnails,
-                          const CheckSummary &summary) {
+                          std::vector<std::string> thumbnails, const CheckSummary &summary) {
+  std::set<std::string> left_out;
+  auto each_kept = [&](void (OutputTarget::*step)()) {
+    for (KeptThumbnail &kept : kept_) {
+      if (left_out.count(kept.name) != 0)
+        continue;
+      try {
+        ((*kept.target).*step)();
+      } catch (const std::exception &) {
+        left_out.insert(kept.name);
+      }
+    }
+  };
+  each_kept(&OutputTarget::Sync);
+  each_kept(&OutputTarget::Commit);
+  kept_.clear(); // what was left out goes with its temporary file
+  for (std::string &name : thumbnails)
+    if (left_out.count(name) != 0)
+      name.clear();
   OutputTarget target(Driver::Get(), dir_ + "/index.html", LinksAtOutputs::Replaced);
   WriteReportPage(target.OpenBytes(), results, thumbnails, summary);
   target.Commit();

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,15 +31,29 @@ public:
   // written to.
   std::string ThumbnailPath(std::size_t index) const;
 
-  // Writes index.html: a card per result, in the order given, with the
-  // thumbnail names ReportThumbnail::Finish returned (thumbnails[i] for
-  // results[i]),
-  // and the summary at the top. Throws ToolError.
-  void Finish(const std::vector<CheckResult> &results, const std::vector<std::string> &thumbnails,
+  // A finished thumbnail, complete under its temporary name, to be put in
+  // place by Finish(). Safe to call from many workers at once.
+  void Keep(std::string name, std::unique_ptr<OutputTarget> thumbnail);
+
+  // Puts the kept thumbnails in place, all of them synced to the disk
+  // first, and then writes index.html: a card per result, in the order
+  // given, with the thumbnail names ReportThumbnail::Finish returned
+  // (thumbnails[i] for results[i]; a thumbnail that cannot be put in place
+  // is left out), and the summary at the top. Until then a report that was
+  // there is as it was: a run that fails or is killed before leaves its
+  // page and its thumbnails alone. Throws ToolError.
+  void Finish(const std::vector<CheckResult> &results, std::vector<std::string> thumbnails,
               const CheckSummary &summary);
 
 private:
+  struct KeptThumbnail {
+    std::string name;
+    std::unique_ptr<OutputTarget> target;
+  };
+
   std::string dir_;
+  std::mutex keeping_;
+  std::vector<KeptThumbnail> kept_;
 };
 
 // The thumbnail of one file of the run, drawn from the rows its check
@@ -49,21 +64,23 @@ private:
 // each.
 class ReportThumbnail {
 public:
-  ReportThumbnail(const ReportWriter &report, const Driver &driver, std::size_t index);
+  ReportThumbnail(ReportWriter &report, const Driver &driver, std::size_t index);
 
   // For CheckFile: the sink of the page's rows.
   DecodedRowsWanted RowsWanted();
-  // Writes what the rows drew; returns its name relative to the report's
-  // folder, or "" when there is none. Never throws for a bad file.
+  // Writes what the rows drew and gives it to the report to put in place;
+  // returns its name relative to the report's folder, or "" when there is
+  // none. Never throws for a bad file.
   std::string Finish();
 
 private:
   void Start(const PageAttributes &page);
   void AddRow(const uint32_t *changes);
 
-  const ReportWriter &report_;
+  ReportWriter &report_;
   const Driver &driver_;
   std::size_t index_;
+  std::unique_ptr<OutputTarget> target_;
   std::unique_ptr<PartialThumbnail> drawing_; // none once it has failed
 };
 
