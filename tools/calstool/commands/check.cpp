@@ -185,6 +185,8 @@ int RunCheck(const CommandLine &line, std::FILE *out, std::FILE *err) {
         manifest.push_back(ManifestEntry{result.checksum, result.path});
     }
     show(std::move(result), std::move(thumbnails[i]));
+    if (report)
+      report->SyncKept();
   };
   run.tick = [&] { progress.Update(files_done.load(), coded_bytes.load()); };
   RunInOrder(run);

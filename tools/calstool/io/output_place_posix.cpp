@@ -107,6 +107,7 @@ public:
 
 private:
   void CreateTemporary(const std::string &directory_part);
+  void Close();
   void Reopen();
   void TakeOverOwnerAndMode();
   void CopyIntoExisting();
@@ -266,6 +267,10 @@ void OutputPlace::Impl::CopyIntoExisting() {
 void OutputPlace::Impl::Release() {
   ::sync_file_range(temporary_file_, 0, 0, SYNC_FILE_RANGE_WRITE);
   cleanup_.Disarm();
+  Close();
+}
+
+void OutputPlace::Impl::Close() {
   ::close(temporary_file_);
   ::close(directory_);
   temporary_file_ = directory_ = -1;
@@ -284,17 +289,23 @@ void OutputPlace::Impl::Reopen() {
   released_ = false;
 }
 
+// A released place is let go of again once synced.
 void OutputPlace::Impl::Sync() {
-  if (released_)
+  bool released = released_;
+  if (released)
     Reopen();
   if (::fsync(temporary_file_) != 0)
     Fail("writing failed", errno);
   synced_ = true;
+  if (released)
+    Close();
 }
 
 void OutputPlace::Impl::Install() {
   if (!synced_)
     Sync();
+  if (released_)
+    Reopen();
   if (existing_ && existing_info_.st_nlink > 1 && copy_into_links_) {
     CopyIntoExisting();
   } else {

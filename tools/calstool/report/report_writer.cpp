@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <set>
 #include <system_error>
 
 namespace calstool {
@@ -112,28 +111,40 @@ std::string ReportThumbnail::Finish() {
   }
 }
 
+void ReportWriter::SyncKept() {
+  std::vector<KeptThumbnail *> unsynced;
+  {
+    std::lock_guard<std::mutex> lock(keeping_);
+    for (; synced_ < kept_.size(); ++synced_)
+      unsynced.push_back(&kept_[synced_]);
+  }
+  for (KeptThumbnail *kept : unsynced) {
+    try {
+      kept->target->Sync();
+    } catch (const std::exception &) {
+      left_out_.insert(kept->name);
+    }
+  }
+}
+
 // Every thumbnail reaches the disk before any takes its name, so that one
 // that fails to is left out before the report that was there is touched;
 // the page comes last, naming only thumbnails that are in place.
 void ReportWriter::Finish(const std::vector<CheckResult> &results,
                           std::vector<std::string> thumbnails, const CheckSummary &summary) {
-  std::set<std::string> left_out;
-  auto each_kept = [&](void (OutputTarget::*step)()) {
-    for (KeptThumbnail &kept : kept_) {
-      if (left_out.count(kept.name) != 0)
-        continue;
-      try {
-        ((*kept.target).*step)();
-      } catch (const std::exception &) {
-        left_out.insert(kept.name);
-      }
+  SyncKept();
+  for (KeptThumbnail &kept : kept_) {
+    if (left_out_.count(kept.name) != 0)
+      continue;
+    try {
+      kept.target->Commit();
+    } catch (const std::exception &) {
+      left_out_.insert(kept.name);
     }
-  };
-  each_kept(&OutputTarget::Sync);
-  each_kept(&OutputTarget::Commit);
+  }
   kept_.clear(); // what was left out goes with its temporary file
   for (std::string &name : thumbnails)
-    if (left_out.count(name) != 0)
+    if (left_out_.count(name) != 0)
       name.clear();
   OutputTarget target(Driver::Get(), dir_ + "/index.html", LinksAtOutputs::Replaced);
   WriteReportPage(target.OpenBytes(), results, thumbnails, summary);

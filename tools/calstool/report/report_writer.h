@@ -9,8 +9,10 @@
 #include "driver/driver.h"
 
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,11 @@ public:
   // A finished thumbnail, complete under its temporary name, to be put in
   // place by Finish(). Safe to call from many workers at once.
   void Keep(std::string name, std::unique_ptr<OutputTarget> thumbnail);
+  // Syncs to the disk the thumbnails kept since the last call. For the
+  // thread that hands on the run's results, which waits on the workers:
+  // the disk is then waited for while the next files are checked, not at
+  // the end. A thumbnail that fails to sync is left out of the page.
+  void SyncKept();
 
   // Puts the kept thumbnails in place, all of them synced to the disk
   // first, and then writes index.html: a card per result, in the order
@@ -53,7 +60,9 @@ private:
 
   std::string dir_;
   std::mutex keeping_;
-  std::vector<KeptThumbnail> kept_;
+  std::deque<KeptThumbnail> kept_; // which stay where they are as more come
+  std::size_t synced_ = 0;         // of kept_, the first synced_ went through SyncKept()
+  std::set<std::string> left_out_;
 };
 
 // The thumbnail of one file of the run, drawn from the rows its check
