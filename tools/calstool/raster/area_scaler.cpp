@@ -1,7 +1,6 @@
 #include "raster/area_scaler.h"
 
 #include <algorithm>
-#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -28,10 +27,9 @@ AreaScaler::AreaScaler(uint32_t width, uint32_t height, uint32_t out_width, uint
     throw std::invalid_argument("an area scaler only makes a page smaller");
   // A pixel's grey is 255 x its ink over its area, at most width x height:
   // held below 2^56 (CALS sides are at most 6 digits), it fits 64 bits.
-  // A pixel's ink down an output row is at most height parts, which its
-  // 32-bit edges hold.
-  if (static_cast<uint64_t>(width) * height >= (uint64_t(1) << 56) ||
-      height > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
+  // A pixel's ink down an output row is at most height parts: four
+  // pixels' fit the 32 bits they are summed in (EmitRow).
+  if (static_cast<uint64_t>(width) * height >= (uint64_t(1) << 56) || height >= (1u << 30))
     throw std::invalid_argument("a page too large to scale");
   // Column j spans parts j * width to (j + 1) * width: its first pixel is
   // the first whose left edge, at x * out_width, is not before that. A
@@ -69,15 +67,29 @@ void AreaScaler::AddRuns(const uint32_t *changes, int32_t weight,
 // grey is the paper's share of that, rounded to the nearest level.
 void AreaScaler::EmitRow() {
   const uint64_t part = out_width_;
+  // In unsigned 32 bits, which wrap around: what the edges sum to is
+  // right as long as it fits, and a pixel's ink is at most height, four
+  // pixels' at most 4 x height, below 2^32. Only the column's sum needs
+  // 64 bits.
   const int32_t *edge = current_.data();
-  int32_t ink = 0; // of the pixel at x
+  uint32_t ink = 0; // of the pixel at x
   uint32_t x = 0;
   std::fill(ink_.begin(), ink_.end(), 0);
   for (uint32_t j = 0; j < out_width_; ++j) {
+    const uint32_t end = first_pixel_[j + 1];
     uint64_t column = 0;
-    for (const uint32_t end = first_pixel_[j + 1]; x < end; ++x) {
-      ink += edge[x];
-      column += static_cast<uint32_t>(ink);
+    // Four pixels a step, their sums taken apart from the running ink.
+    for (; x + 4 <= end; x += 4) {
+      uint32_t first = static_cast<uint32_t>(edge[x]);
+      uint32_t second = first + static_cast<uint32_t>(edge[x + 1]);
+      uint32_t third = second + static_cast<uint32_t>(edge[x + 2]);
+      uint32_t fourth = third + static_cast<uint32_t>(edge[x + 3]);
+      column += 4 * ink + first + second + third + fourth;
+      ink += fourth;
+    }
+    for (; x < end; ++x) {
+      ink += static_cast<uint32_t>(edge[x]);
+      column += ink;
     }
     uint64_t spilt = static_cast<uint64_t>(ink) * spill_[j];
     ink_[j] += column * part - spilt;
