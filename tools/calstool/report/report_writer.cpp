@@ -127,12 +127,27 @@ void ReportWriter::SyncKept() {
   }
 }
 
-// Every thumbnail reaches the disk before any takes its name, so that one
-// that fails to is left out before the report that was there is touched;
-// the page comes last, naming only thumbnails that are in place.
+// Every thumbnail reaches the disk before any takes its name, and the page
+// too, so that what fails before (a thumbnail left out, a page that cannot
+// be written) leaves the report that was there as it was. The page names
+// only thumbnails that are in place: should one not take its name, the
+// page is written again without it.
 void ReportWriter::Finish(const std::vector<CheckResult> &results,
                           std::vector<std::string> thumbnails, const CheckSummary &summary) {
   SyncKept();
+  auto page = [&] {
+    for (std::string &name : thumbnails)
+      if (left_out_.count(name) != 0)
+        name.clear();
+    auto target = std::make_unique<OutputTarget>(Driver::Get(), dir_ + "/index.html",
+                                                 LinksAtOutputs::Replaced);
+    WriteReportPage(target->OpenBytes(), results, thumbnails, summary);
+    target->Complete();
+    target->Sync();
+    return target;
+  };
+  std::unique_ptr<OutputTarget> written = page();
+  bool all_in_place = true;
   for (KeptThumbnail &kept : kept_) {
     if (left_out_.count(kept.name) != 0)
       continue;
@@ -140,15 +155,13 @@ void ReportWriter::Finish(const std::vector<CheckResult> &results,
       kept.target->Commit();
     } catch (const std::exception &) {
       left_out_.insert(kept.name);
+      all_in_place = false;
     }
   }
   kept_.clear(); // what was left out goes with its temporary file
-  for (std::string &name : thumbnails)
-    if (left_out_.count(name) != 0)
-      name.clear();
-  OutputTarget target(Driver::Get(), dir_ + "/index.html", LinksAtOutputs::Replaced);
-  WriteReportPage(target.OpenBytes(), results, thumbnails, summary);
-  target.Commit();
+  if (!all_in_place)
+    written = page();
+  written->Commit();
 }
 
 } // namespace calstool
