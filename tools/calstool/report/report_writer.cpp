@@ -65,16 +65,14 @@ DecodedRowsWanted ReportThumbnail::RowsWanted() {
 }
 
 // The page is as the check found it: its layout is the one the card tells.
+// The thumbnail is held until it is written: a few tens of KB.
 void ReportThumbnail::Start(const PageAttributes &page) {
   try {
-    target_ = std::make_unique<OutputTarget>(driver_, report_.ThumbnailPath(index_),
-                                             LinksAtOutputs::Replaced);
     drawing_ = std::make_unique<PartialThumbnail>(
-        page, FitBox{kReportThumbnailSide, kReportThumbnailSide}, kDefaultMaxPixels, *target_,
+        page, FitBox{kReportThumbnailSide, kReportThumbnailSide}, kDefaultMaxPixels, nullptr,
         report_.ThumbnailPath(index_));
   } catch (const std::exception &) {
     drawing_.reset();
-    target_.reset();
   }
 }
 
@@ -86,27 +84,34 @@ void ReportThumbnail::AddRow(const uint32_t *changes) {
     drawing_->AddRow(changes);
   } catch (const std::exception &) {
     drawing_.reset();
-    target_.reset();
   }
 }
 
-std::string ReportThumbnail::Finish() {
+void ReportThumbnail::FinishDrawing() {
+  if (drawing_ == nullptr)
+    return;
+  try {
+    if (drawing_->Finish() == 0)
+      drawing_.reset();
+  } catch (const std::exception &) {
+    drawing_.reset();
+  }
+}
+
+std::string ReportThumbnail::Write() {
   if (drawing_ == nullptr)
     return std::string();
   try {
-    uint32_t rows = drawing_->Finish();
+    auto target = std::make_unique<OutputTarget>(driver_, report_.ThumbnailPath(index_),
+                                                 LinksAtOutputs::Replaced);
+    drawing_->Write(*target);
     drawing_.reset();
-    if (rows == 0) {
-      target_.reset();
-      return std::string();
-    }
-    target_->Complete();
+    target->Complete();
     std::string name = ReportThumbnailName(index_);
-    report_.Keep(name, std::move(target_));
+    report_.Keep(name, std::move(target));
     return name;
   } catch (const std::exception &) {
     drawing_.reset();
-    target_.reset();
     return std::string();
   }
 }

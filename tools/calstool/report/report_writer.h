@@ -77,10 +77,13 @@ public:
 
   // For CheckFile: the sink of the page's rows.
   DecodedRowsWanted RowsWanted();
-  // Writes what the rows drew and gives it to the report to put in place;
-  // returns its name relative to the report's folder, or "" when there is
-  // none. Never throws for a bad file.
-  std::string Finish();
+  // Finishes what the rows drew (on the worker that checked the file).
+  void FinishDrawing();
+  // Writes it and gives it to the report to put in place; returns its name
+  // relative to the report's folder, or "" when there is none. May run on
+  // another thread than the drawing, once FinishDrawing() has returned.
+  // Never throws for a bad file.
+  std::string Write();
 
 private:
   void Start(const PageAttributes &page);
@@ -89,8 +92,7 @@ private:
   ReportWriter &report_;
   const Driver &driver_;
   std::size_t index_;
-  std::unique_ptr<OutputTarget> target_;
-  std::unique_ptr<PartialThumbnail> drawing_; // none once it has failed
+  std::unique_ptr<PartialThumbnail> drawing_; // none once it has failed or drew nothing
 };
 
 } // namespace calstool
