@@ -1,6 +1,7 @@
 // calstool check --report, looked at in a real browser: Debian's headless
 // Chromium, driven through WebDriver by report_browser.py, opens the page
-// made of a folder with good, warning and damaged files.
+// made of a folder with good, warning and damaged files; and a run that
+// fails leaves the report that was there.
 #include "bitmap.h"
 #include "tool_run.h"
 
@@ -8,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -125,6 +127,41 @@ TEST_F(Report, ShowsACardPerFileWithThumbnailsAndFiltersTheDamaged) {
   for (uint32_t y = 0; y < cut.height; ++y)
     EXPECT_EQ(row(cut, y) == row(whole, y), y < first_lost) << "row " << y << " of " << cut.height
                                                              << ", broken at " << broken_row;
+}
+
+// A run whose page cannot replace the one there (made read-only) fails at
+// its end, once its thumbnails are written: the report that was there
+// keeps its page and its thumbnails, which the run's own would have
+// replaced, and nothing of the run is left beside them. Once the page may
+// be replaced again, the next run replaces both.
+TEST_F(Report, ARunThatFailsLeavesTheReportThatWasThere) {
+  namespace fs = std::filesystem;
+  calstool_test::WriteNetpbm(dir / "first.pbm", PatternedPage(301, 203, 1));
+  calstool_test::WriteNetpbm(dir / "second.pbm", PatternedPage(301, 203, 2));
+  ToolOk({"convert", "first.pbm", "a.cal"});
+  ToolOk({"check", "--report", "report", "a.cal"});
+  const fs::path page = dir / "report/index.html";
+  const fs::path thumbnail = dir / "report/thumbnails/00000.png";
+  const std::string page_before = test_support::ReadBytes(page);
+  const std::string thumbnail_before = test_support::ReadBytes(thumbnail);
+
+  ToolOk({"convert", "second.pbm", "a.cal"});
+  const fs::perms writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  fs::permissions(page, writable, fs::perm_options::remove);
+  calstool_test::Run failed = RunTool(dir.path(), {"check", "--report", "report", "a.cal"});
+  EXPECT_NE(failed.status, 0);
+  EXPECT_NE(failed.err.find("index.html"), std::string::npos) << failed.err;
+  EXPECT_EQ(test_support::ReadBytes(page), page_before);
+  EXPECT_EQ(test_support::ReadBytes(thumbnail), thumbnail_before);
+  EXPECT_EQ(calstool_test::FilesIn(dir / "report"),
+            (std::vector<std::string>{"index.html", "thumbnails"}));
+  EXPECT_EQ(calstool_test::FilesIn(dir / "report/thumbnails"),
+            (std::vector<std::string>{"00000.png"}));
+
+  fs::permissions(page, fs::perms::owner_write, fs::perm_options::add);
+  ToolOk({"check", "--report", "report", "a.cal"});
+  EXPECT_NE(test_support::ReadBytes(thumbnail), thumbnail_before);
+  EXPECT_NE(test_support::ReadBytes(page), page_before);
 }
 
 } // namespace

@@ -99,7 +99,9 @@ TEST_F(Thumbnail, GreyIsTheAreaMeanOfTheUprightPage) {
 // check --report draws its thumbnails from the rows its own check
 // decodes: each, whatever the layout its page is stored in, is the area
 // mean of the page that convert to PBM shows upright, fitted into the
-// report's 240 square (a page inside it keeps its size, in grey).
+// report's 240 square (a page inside it keeps its size, in grey). One
+// worker: the thread that hands on the results writes the thumbnails
+// (the report's other tests take a worker per core, which write their own).
 TEST_F(Thumbnail, TheReportsThumbnailsAreTheAreaMeanOfTheUprightPage) {
   struct Case {
     uint32_t width, height;
@@ -111,7 +113,7 @@ TEST_F(Thumbnail, TheReportsThumbnailsAreTheAreaMeanOfTheUprightPage) {
       {703, 1301, "0", "180,090", "130x240"}, {703, 1301, "0", "090,090", "240x130"},
       {1000, 3, "270", "", "240x1"},       {37, 23, "180", "", "37x23"},
   };
-  std::vector<std::string> check = {"check", "--report", "report"};
+  std::vector<std::string> check = {"check", "-j", "1", "--report", "report"};
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case &c = cases[i];
     std::string name = "page" + std::to_string(i) + ".cal";

@@ -144,13 +144,18 @@ int RunCheck(const CommandLine &line, std::FILE *out, std::FILE *err) {
   run.count = inputs.size();
   run.workers = WorkerCount(line.jobs);
   run.stop = StopRequested;
+  // A thumbnail is drawn from the rows the check decodes. With one worker
+  // this thread, which waits on it, writes each thumbnail while the worker
+  // checks the next file; with more, each writes its own, which one thread
+  // for them all would hold up.
+  const bool written_here = run.workers == 1;
+  std::vector<std::unique_ptr<ReportThumbnail>> drawn(written_here ? inputs.size() : 0);
   run.work = [&](std::size_t i) {
     const InputFile &input = inputs[i];
     CheckResult &result = results[i];
-    // The thumbnail is drawn from the rows the check decodes.
-    std::optional<ReportThumbnail> thumbnail;
+    std::unique_ptr<ReportThumbnail> thumbnail;
     if (report && input.failure.empty())
-      thumbnail.emplace(*report, driver, i);
+      thumbnail = std::make_unique<ReportThumbnail>(*report, driver, i);
     if (!input.failure.empty()) {
       result = Failed(input.name, "file.unreadable", input.failure);
     } else {
@@ -166,8 +171,13 @@ int RunCheck(const CommandLine &line, std::FILE *out, std::FILE *err) {
         result = Failed(input.name, "file.out-of-memory", "out of memory while checking it");
       }
     }
-    if (thumbnail && !StopRequested())
-      thumbnails[i] = thumbnail->Finish();
+    if (thumbnail && !StopRequested()) {
+      thumbnail->FinishDrawing();
+      if (written_here)
+        drawn[i] = std::move(thumbnail);
+      else
+        thumbnails[i] = thumbnail->Write();
+    }
     coded_bytes += result.coded_bytes;
     ++files_done;
     return true;
@@ -184,7 +194,13 @@ int RunCheck(const CommandLine &line, std::FILE *out, std::FILE *err) {
       if (!line.manifest.empty() && !result.checksum.empty())
         manifest.push_back(ManifestEntry{result.checksum, result.path});
     }
+    if (written_here && drawn[i] && !StopRequested())
+      thumbnails[i] = drawn[i]->Write();
+    if (written_here)
+      drawn[i].reset();
     show(std::move(result), std::move(thumbnails[i]));
+    if (report)
+      report->SyncKept();
   };
   run.tick = [&] { progress.Update(files_done.load(), coded_bytes.load()); };
   RunInOrder(run);
@@ -205,7 +221,7 @@ int RunCheck(const CommandLine &line, std::FILE *out, std::FILE *err) {
     PrintSummary(err, false, summary, inputs.size(), nullptr);
   std::fflush(out);
   if (report)
-    report->Finish(shown, shown_thumbnails, summary);
+    report->Finish(shown, std::move(shown_thumbnails), summary);
   EndIfInterrupted();
   if (!line.manifest.empty())
     WriteManifest(driver, line.manifest, manifest,

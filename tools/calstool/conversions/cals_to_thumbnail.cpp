@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -36,45 +37,53 @@ void Hatch(uint8_t *row, uint32_t width, uint32_t y) {
 
 } // namespace
 
-// What a thumbnail holds while the page's rows come in: its output and
-// writer, the scaler, and for a turned page the picture held whole.
+// What a thumbnail holds while the page's rows come in: its writer when it
+// goes out as it is drawn, the scaler, and the picture held whole for a
+// turned page or one written later.
 struct PartialThumbnail::Drawing {
-  Drawing(const Driver &driver, const PageAttributes &page, ScaledSize stored,
-          const std::string &out, LinksAtOutputs links)
+  Drawing(const PageAttributes &page, ScaledSize stored, OutputTarget *target)
       : page(page), stored(stored), quarter(page.layout.turn == 90 || page.layout.turn == 270),
-        turned(page.layout.turn != 0), target(driver, out, links),
-        writer(target.OpenBytes(), quarter ? stored.height : stored.width,
-               quarter ? stored.width : stored.height, 0, out, PngRows::Grey),
+        held_whole(page.layout.turn != 0 || target == nullptr),
         held{stored.width, stored.height, {}}, shown(stored.width),
         scaler(page.width, page.height, stored.width, stored.height,
                [this](const uint8_t *grey) { Emit(grey); }) {
-    if (turned)
+    if (target != nullptr)
+      writer.emplace(target->OpenBytes(), quarter ? stored.height : stored.width,
+                     quarter ? stored.width : stored.height, 0, target->name(), PngRows::Grey);
+    if (held_whole)
       held.pixels.reserve(static_cast<std::size_t>(stored.width) * stored.height);
   }
 
-  // A grey row as stored: hatched from the break on, then written, or held
-  // for a turned page.
+  // A grey row as stored: hatched from the break on, then written, or held.
   void Emit(const uint8_t *grey) {
     if (emitted >= hatched_from)
       Hatch(shown.data(), stored.width, emitted);
     else
       std::copy(grey, grey + stored.width, shown.begin());
-    if (turned) {
+    if (held_whole) {
       held.pixels.insert(held.pixels.end(), shown.begin(), shown.end());
     } else {
       if (page.layout.mirrored)
         std::reverse(shown.begin(), shown.end());
-      writer.WriteRow(shown.data());
+      writer->WriteRow(shown.data());
     }
     ++emitted;
+  }
+
+  // The held picture laid out upright, a row at a time.
+  void WriteHeld(PngWriter &out) {
+    shown.resize(quarter ? stored.height : stored.width);
+    for (uint32_t y = 0; y < (quarter ? stored.width : stored.height); ++y) {
+      LaidOutRow(held, page.layout, y, shown.data());
+      out.WriteRow(shown.data());
+    }
   }
 
   const PageAttributes page;
   const ScaledSize stored;
   const bool quarter;
-  const bool turned;
-  OutputTarget target;
-  PngWriter writer;
+  const bool held_whole;
+  std::optional<PngWriter> writer;
   GreyImage held;
   std::vector<uint8_t> shown;
   uint32_t hatched_from = std::numeric_limits<uint32_t>::max();
@@ -83,12 +92,11 @@ struct PartialThumbnail::Drawing {
   uint32_t rows_drawn = 0;
 };
 
-PartialThumbnail::PartialThumbnail(const Driver &driver, const PageAttributes &page,
-                                   const FitBox &box, uint64_t max_pixels,
-                                   const std::string &out, const std::string &subject,
-                   LinksAtOutputs links) {
+PartialThumbnail::PartialThumbnail(const PageAttributes &page, const FitBox &box,
+                                   uint64_t max_pixels, OutputTarget *target,
+                                   const std::string &subject) {
   CheckPixelLimit(page.width, page.height, max_pixels, subject);
-  drawing_ = std::make_unique<Drawing>(driver, page, StoredThumbnailSize(page, box), out, links);
+  drawing_ = std::make_unique<Drawing>(page, StoredThumbnailSize(page, box), target);
 }
 
 PartialThumbnail::~PartialThumbnail() = default;
@@ -101,31 +109,36 @@ void PartialThumbnail::AddRow(const uint32_t *changes) {
 // The rows that did not come are scaled as paper and hatched over: every
 // thumbnail row that holds a page row from the break on, none of which has
 // gone out yet, as each waits for its last page row. A scaled picture
-// that is held (a turned page's) is turned only as it is written.
+// that is held is laid out only as it is written.
 uint32_t PartialThumbnail::Finish() {
   Drawing &drawing = *drawing_;
   const PageAttributes &page = drawing.page;
-  const ScaledSize &stored = drawing.stored;
   if (drawing.rows_drawn == 0)
-    return 0; // the target goes without its file
+    return 0;
   if (drawing.rows_drawn < page.height) {
     drawing.hatched_from = static_cast<uint32_t>(static_cast<uint64_t>(drawing.rows_drawn) *
-                                                 stored.height / page.height);
+                                                 drawing.stored.height / page.height);
     const uint32_t paper[] = {page.width};
     for (uint32_t y = drawing.rows_drawn; y < page.height; ++y)
       drawing.scaler.AddRow(paper);
   }
   drawing.scaler.Finish();
-  if (drawing.turned) {
-    drawing.shown.resize(drawing.quarter ? stored.height : stored.width);
-    for (uint32_t y = 0; y < (drawing.quarter ? stored.width : stored.height); ++y) {
-      LaidOutRow(drawing.held, page.layout, y, drawing.shown.data());
-      drawing.writer.WriteRow(drawing.shown.data());
-    }
+  if (drawing.writer) {
+    if (drawing.held_whole)
+      drawing.WriteHeld(*drawing.writer);
+    drawing.writer->Finish();
   }
-  drawing.writer.Finish();
-  drawing.target.Commit();
   return drawing.rows_drawn;
+}
+
+void PartialThumbnail::Write(OutputTarget &target) {
+  Drawing &drawing = *drawing_;
+  const ScaledSize &stored = drawing.stored;
+  PngWriter writer(target.OpenBytes(), drawing.quarter ? stored.height : stored.width,
+                   drawing.quarter ? stored.width : stored.height, 0, target.name(),
+                   PngRows::Grey);
+  drawing.WriteHeld(writer);
+  writer.Finish();
 }
 
 namespace {
@@ -142,7 +155,8 @@ namespace {
 uint32_t WriteThumbnail(const Driver &driver, CalsReader &reader, const PageAttributes &page,
                         const FitBox &box, uint64_t max_pixels, bool partial,
                         const std::string &out, LinksAtOutputs links) {
-  PartialThumbnail thumbnail(driver, page, box, max_pixels, out, reader.name(), links);
+  OutputTarget target(driver, out, links);
+  PartialThumbnail thumbnail(page, box, max_pixels, &target, reader.name());
   try {
     CodedInput input{
         [&reader](uint8_t *bytes, std::size_t count) { return reader.Read(bytes, count); }};
@@ -155,7 +169,10 @@ uint32_t WriteThumbnail(const Driver &driver, CalsReader &reader, const PageAttr
     if (!partial)
       throw;
   }
-  return thumbnail.Finish();
+  uint32_t rows = thumbnail.Finish();
+  if (rows > 0) // else the target goes without its file
+    target.Commit();
+  return rows;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "cals/cals_reader.h"
 #include "conversions/convert_options.h"
 #include "driver/driver.h"
+#include "io/output_file.h"
 
 #include <cstdint>
 #include <memory>
@@ -36,12 +37,13 @@ uint32_t CalsToPartialThumbnail(const Driver &driver, CalsReader &reader,
 // CalsToPartialThumbnail draws it. Memory stays flat as there.
 class PartialThumbnail {
 public:
-  // Opens out for the thumbnail of page fitted into box. Throws ToolError
-  // about subject for a page over max_pixels, or when out cannot be
-  // written.
-  PartialThumbnail(const Driver &driver, const PageAttributes &page, const FitBox &box,
-                   uint64_t max_pixels, const std::string &out, const std::string &subject,
-                   LinksAtOutputs links);
+  // Writes the thumbnail of page fitted into box to target as it is drawn,
+  // which the caller commits once Finish() has drawn a thumbnail; without
+  // a target, the thumbnail is held whole (a byte a pixel) for Write().
+  // Throws ToolError about subject for a page over max_pixels, or when
+  // target cannot be written.
+  PartialThumbnail(const PageAttributes &page, const FitBox &box, uint64_t max_pixels,
+                   OutputTarget *target, const std::string &subject);
   ~PartialThumbnail();
   PartialThumbnail(const PartialThumbnail &) = delete;
   PartialThumbnail &operator=(const PartialThumbnail &) = delete;
@@ -50,10 +52,13 @@ public:
   // G4Decoder::changes() gives them). Throws ToolError when the output
   // fails; no more rows than the page has may come.
   void AddRow(const uint32_t *changes);
-  // Writes the thumbnail and returns the rows given; writes nothing and
-  // returns 0 when none came. Throws ToolError when the output fails. A
-  // thumbnail left unfinished leaves no file.
+  // Finishes the thumbnail, writing it to the target given, and returns
+  // the rows given; writes nothing and returns 0 when none came. Throws
+  // ToolError when the output fails.
   uint32_t Finish();
+  // A thumbnail held whole and finished with rows, to target (on any
+  // thread, as long as no other uses the thumbnail). Throws ToolError.
+  void Write(OutputTarget &target);
 
 private:
   struct Drawing;

@@ -46,8 +46,22 @@ void OutputTarget::Complete() {
   completed_ = true;
 }
 
+void OutputTarget::Release() {
+  if (bytes_)
+    bytes_->Close();
+  if (place_)
+    place_->Release();
+  completed_ = true;
+}
+
+void OutputTarget::Sync() {
+  if (place_)
+    place_->Sync();
+}
+
 void OutputTarget::Commit() {
-  Complete();
+  if (bytes_ && !completed_)
+    bytes_->Close();
   if (place_)
     place_->Install();
   committed_ = true;

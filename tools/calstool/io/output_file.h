@@ -41,9 +41,18 @@ public:
   // while a check of the content that decides on the commit goes on.
   // Throws ToolError.
   void Complete();
-  // Complete() unless it was done, and gives a local file its name. Throws
+  // Closes what OpenBytes gave unless Complete() or Release() did, and gives
+  // a local file its name, synced first unless that was done. Throws
   // ToolError.
   void Commit();
+
+  // The same in steps, for a run that puts many outputs in place together
+  // at its end: Release() closes what OpenBytes gave, checking every byte,
+  // and releases a local file's place (io/output_place.h) until Sync()
+  // waits for the file to be on the disk and Commit() gives it its name.
+  // Each throws ToolError.
+  void Release();
+  void Sync();
 
 private:
   const Driver &driver_;

@@ -45,12 +45,19 @@ public:
 
   // The temporary file's name for the driver's stream functions.
   const std::string &temporary() const;
-  // Makes what was written to the temporary file durable, once (before it
-  // takes the output's place, so that a crash after leaves no empty or
-  // partial file under that name). Throws ToolError.
+  // For a run that puts many outputs in place together at its end: starts
+  // the complete temporary file on its way to the disk, without waiting,
+  // and lets go of what the place holds open, so that such a run holds
+  // nothing open for the outputs it has not put in place yet. From then on
+  // an interrupt's handler no longer removes the temporary file (the end of
+  // the place still does); a run that stops in its own time is not
+  // affected.
+  void Release();
+  // Waits until the complete temporary file is on the disk. Throws
+  // ToolError.
   void Sync();
   // Puts the complete temporary file in the place of the output, synced
-  // first unless Sync() was called. Throws ToolError.
+  // first unless Sync() did that. Throws ToolError.
   void Install();
 
   class Impl;

@@ -101,17 +101,21 @@ public:
   ~Impl();
 
   const std::string &temporary() const { return temporary_; }
+  void Release();
   void Sync();
   void Install();
 
 private:
   void CreateTemporary(const std::string &directory_part);
+  void Close();
+  void Reopen();
   void TakeOverOwnerAndMode();
   void CopyIntoExisting();
   [[noreturn]] void Fail(const std::string &problem, int error);
 
   std::string subject_;
   std::string temporary_; // for the driver
+  std::string directory_path_;
   int directory_ = -1; // where the output and its temporary file are
   std::string base_;   // the output's name there
   std::string temporary_base_;
@@ -119,6 +123,7 @@ private:
   bool existing_ = false;   // a file (not a link replaced) is there
   struct stat existing_info_ {};
   bool copy_into_links_ = true; // a file of several hard links keeps them
+  bool released_ = false;       // its descriptors closed until Reopen()
   bool synced_ = false;
   bool installed_ = false;
   RemovedOnInterrupt cleanup_;
@@ -145,8 +150,8 @@ OutputPlace::Impl::Impl(const std::string &path, const std::string &subject, Lin
   }
   std::string directory_part = DirectoryPart(target);
   base_ = BasePart(target);
-  std::string directory = directory_part.empty() ? "." : directory_part;
-  directory_ = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  directory_path_ = directory_part.empty() ? "." : directory_part;
+  directory_ = ::open(directory_path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (directory_ < 0)
     Fail("cannot create it", errno);
   CreateTemporary(directory_part);
@@ -174,6 +179,14 @@ void OutputPlace::Impl::CreateTemporary(const std::string &directory_part) {
 }
 
 OutputPlace::Impl::~Impl() {
+  // A released place's temporary file is found again by its folder's path.
+  if (released_ && !installed_) {
+    int directory = ::open(directory_path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) {
+      ::unlinkat(directory, temporary_base_.c_str(), 0);
+      ::close(directory);
+    }
+  }
   // Removed before the handler lets go of it, so that no interrupt falls
   // between the two.
   if (!installed_ && temporary_file_ >= 0)
@@ -249,16 +262,52 @@ void OutputPlace::Impl::CopyIntoExisting() {
   ::unlinkat(directory_, temporary_base_.c_str(), 0);
 }
 
+// The disk is asked to take the file now, and it is not waited for: by
+// the time Sync() comes, most of it is there.
+void OutputPlace::Impl::Release() {
+  ::sync_file_range(temporary_file_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  cleanup_.Disarm();
+  Close();
+}
+
+void OutputPlace::Impl::Close() {
+  ::close(temporary_file_);
+  ::close(directory_);
+  temporary_file_ = directory_ = -1;
+  released_ = true;
+}
+
+// Until both are open again, the place's end removes the temporary file
+// by its folder's path.
+void OutputPlace::Impl::Reopen() {
+  directory_ = ::open(directory_path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (directory_ < 0)
+    Fail("cannot open its folder again", errno);
+  temporary_file_ = ::openat(directory_, temporary_base_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (temporary_file_ < 0)
+    Fail("cannot open the new file again", errno);
+  released_ = false;
+}
+
+// A released place is let go of again once synced.
 void OutputPlace::Impl::Sync() {
   if (synced_)
     return;
+  bool released = released_;
+  if (released)
+    Reopen();
   if (::fsync(temporary_file_) != 0)
     Fail("writing failed", errno);
   synced_ = true;
+  if (released)
+    Close();
 }
 
 void OutputPlace::Impl::Install() {
-  Sync();
+  if (!synced_)
+    Sync();
+  if (released_)
+    Reopen();
   if (existing_ && existing_info_.st_nlink > 1 && copy_into_links_) {
     CopyIntoExisting();
   } else {
@@ -277,6 +326,8 @@ OutputPlace::OutputPlace(const std::string &path, const std::string &subject, Li
 OutputPlace::~OutputPlace() = default;
 
 const std::string &OutputPlace::temporary() const { return impl_->temporary(); }
+
+void OutputPlace::Release() { impl_->Release(); }
 
 void OutputPlace::Sync() { impl_->Sync(); }
 

@@ -66,7 +66,10 @@ OutputPlace::~OutputPlace() = default;
 
 const std::string &OutputPlace::temporary() const { return impl_->temporary(); }
 
-// The move writes through (MOVEFILE_WRITE_THROUGH): nothing to do before it.
+// A place holds nothing open, and MoveFileExW's write-through is the
+// sync.
+void OutputPlace::Release() {}
+
 void OutputPlace::Sync() {}
 
 void OutputPlace::Install() { impl_->Install(); }

@@ -10,10 +10,23 @@ namespace calstool {
 
 namespace {
 
+// Each digest fetched from libcrypto once, for the life of the module: a
+// context started from EVP_sha256() has libcrypto fetch it again, under a
+// lock that the workers of a many-file run queue on (check --json on 15
+// workers took a quarter longer so).
+const EVP_MD *Method(int32_t kind) {
+  if (kind == kDigestSha512) {
+    static EVP_MD *const sha512 = EVP_MD_fetch(nullptr, "SHA512", nullptr);
+    return sha512;
+  }
+  static EVP_MD *const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  return sha256;
+}
+
 void *Start(int32_t kind) {
   EVP_MD_CTX *context = EVP_MD_CTX_new();
-  const EVP_MD *method = kind == kDigestSha512 ? EVP_sha512() : EVP_sha256();
-  if (context != nullptr && EVP_DigestInit_ex(context, method, nullptr) == 1)
+  const EVP_MD *method = Method(kind);
+  if (context != nullptr && method != nullptr && EVP_DigestInit_ex(context, method, nullptr) == 1)
     return context;
   EVP_MD_CTX_free(context);
   return nullptr;

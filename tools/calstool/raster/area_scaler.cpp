@@ -21,59 +21,84 @@ ScaledSize FitInBox(uint32_t width, uint32_t height, uint32_t box_width, uint32_
 
 AreaScaler::AreaScaler(uint32_t width, uint32_t height, uint32_t out_width, uint32_t out_height,
                        std::function<void(const uint8_t *)> emit)
-    : width_(width), height_(height), out_height_(out_height), emit_(std::move(emit)),
-      current_(out_width), next_(out_width), grey_(out_width) {
+    : width_(width), height_(height), out_width_(out_width), out_height_(out_height),
+      emit_(std::move(emit)) {
   if (out_width == 0 || out_height == 0 || out_width > width || out_height > height)
     throw std::invalid_argument("an area scaler only makes a page smaller");
   // A pixel's grey is 255 x its ink over its area, at most width x height:
   // held below 2^56 (CALS sides are at most 6 digits), it fits 64 bits.
-  if (static_cast<uint64_t>(width) * height >= (uint64_t(1) << 56))
+  // A pixel's ink down an output row is at most height parts: four
+  // pixels' fit the 32 bits they are summed in (EmitRow).
+  if (static_cast<uint64_t>(width) * height >= (uint64_t(1) << 56) || height >= (1u << 30))
     throw std::invalid_argument("a page too large to scale");
-  column_of_.resize(width);
-  for (uint32_t x = 0; x < width; ++x)
-    column_of_[x] = static_cast<uint32_t>(uint64_t(x) * out_width / width);
+  // Column j spans parts j * width to (j + 1) * width: its first pixel is
+  // the first whose left edge, at x * out_width, is not before that. A
+  // column is no narrower than a pixel, so each holds one at least.
+  first_pixel_.resize(out_width + std::size_t(1));
+  for (uint32_t j = 0; j <= out_width; ++j)
+    first_pixel_[j] =
+        static_cast<uint32_t>((uint64_t(j) * width + out_width - 1) / out_width);
+  spill_.resize(out_width);
+  for (uint32_t j = 0; j < out_width; ++j)
+    spill_[j] = static_cast<uint32_t>(uint64_t(first_pixel_[j + 1]) * out_width -
+                                      (uint64_t(j) + 1) * width);
+  current_.assign(width + std::size_t(1), 0);
+  next_.assign(width + std::size_t(1), 0);
+  ink_.assign(out_width + std::size_t(1), 0);
+  grey_.resize(out_width);
 }
 
-// Adds weight times each column's ink in parts to ink: the length that
-// the row's black runs share with the column. Page pixel i spans parts
-// i * out_width to (i + 1) * out_width and column j spans j * width to
-// (j + 1) * width, so a pixel wholly inside counts out_width parts and one
-// on a border its share. The work follows the runs and the column borders
-// they cross, not the pixels.
-void AreaScaler::AddInk(const uint32_t *changes, uint64_t weight, std::vector<uint64_t> &ink) {
-  const uint64_t part = ink.size(); // a page pixel's parts
-  const uint64_t column_parts = width_;
-  // The ink of one column is gathered in held, and added where it goes
-  // once the runs leave the column: most runs are narrower than a column.
-  std::size_t column = 0;
-  uint64_t held = 0;
+// Each black run adds weight where it starts and takes it off where it
+// ends: two additions a run, whatever its length.
+void AreaScaler::AddRuns(const uint32_t *changes, int32_t weight,
+                         std::vector<int32_t> &edges) const {
+  int32_t *edge = edges.data();
   for (std::size_t k = 0; changes[k] < width_; k += 2) {
-    uint64_t start = changes[k] * part;
-    uint64_t stop = std::min(changes[k + 1], width_) * part;
-    uint32_t first = column_of_[changes[k]];
-    if (first != column) {
-      ink[column] += weight * held;
-      held = 0;
-      column = first;
-    }
-    // The last column ends at the row's end, so a run never passes it.
-    for (uint64_t border = (column + uint64_t(1)) * column_parts; stop > border;
-         border += column_parts) {
-      ink[column++] += weight * (held + border - start);
-      held = 0;
-      start = border;
-    }
-    held += stop - start;
+    edge[changes[k]] += weight;
+    edge[std::min(changes[k + 1], width_)] -= weight;
   }
-  ink[column] += weight * held;
 }
 
-// An output pixel's area is width x height parts; its grey is the paper's
-// share of that, rounded to the nearest level.
-void AreaScaler::EmitRow(const std::vector<uint64_t> &ink) {
+// The ink of page pixel x is the sum of the edges up to it, in weight
+// times out_width parts, and the pixel adds it whole to its column but for
+// a last pixel that crosses the column's right border, whose spill goes
+// to the next column. The edges are cleared after for the row that takes
+// their place. An output pixel's area is width x height parts; its
+// grey is the paper's share of that, rounded to the nearest level.
+void AreaScaler::EmitRow() {
+  const uint64_t part = out_width_;
+  // In unsigned 32 bits, which wrap around: what the edges sum to is
+  // right as long as it fits, and a pixel's ink is at most height, four
+  // pixels' at most 4 x height, below 2^32. Only the column's sum needs
+  // 64 bits.
+  const int32_t *edge = current_.data();
+  uint32_t ink = 0; // of the pixel at x
+  uint32_t x = 0;
+  std::fill(ink_.begin(), ink_.end(), 0);
+  for (uint32_t j = 0; j < out_width_; ++j) {
+    const uint32_t end = first_pixel_[j + 1];
+    uint64_t column = 0;
+    // Four pixels a step, their sums taken apart from the running ink.
+    for (; x + 4 <= end; x += 4) {
+      uint32_t first = static_cast<uint32_t>(edge[x]);
+      uint32_t second = first + static_cast<uint32_t>(edge[x + 1]);
+      uint32_t third = second + static_cast<uint32_t>(edge[x + 2]);
+      uint32_t fourth = third + static_cast<uint32_t>(edge[x + 3]);
+      column += 4 * ink + first + second + third + fourth;
+      ink += fourth;
+    }
+    for (; x < end; ++x) {
+      ink += static_cast<uint32_t>(edge[x]);
+      column += ink;
+    }
+    uint64_t spilt = static_cast<uint64_t>(ink) * spill_[j];
+    ink_[j] += column * part - spilt;
+    ink_[j + 1] += spilt;
+  }
+  std::fill(current_.begin(), current_.end(), 0);
   uint64_t area = static_cast<uint64_t>(width_) * height_;
-  for (std::size_t j = 0; j < ink.size(); ++j)
-    grey_[j] = static_cast<uint8_t>(255 - (255 * ink[j] + area / 2) / area);
+  for (uint32_t j = 0; j < out_width_; ++j)
+    grey_[j] = static_cast<uint8_t>(255 - (255 * ink_[j] + area / 2) / area);
   ++rows_done_;
   emit_(grey_.data());
 }
@@ -89,16 +114,15 @@ void AreaScaler::AddRow(const uint32_t *changes) {
   uint64_t bottom = top + out_height;
   uint64_t border = static_cast<uint64_t>(rows_done_ + 1) * height_;
   if (bottom <= border) {
-    AddInk(changes, bottom - top, current_);
+    AddRuns(changes, static_cast<int32_t>(bottom - top), current_);
   } else {
-    AddInk(changes, border - top, current_);
-    AddInk(changes, bottom - border, next_);
+    AddRuns(changes, static_cast<int32_t>(border - top), current_);
+    AddRuns(changes, static_cast<int32_t>(bottom - border), next_);
   }
   ++rows_added_;
   if (bottom >= border) {
-    EmitRow(current_);
+    EmitRow(); // which leaves current_ cleared
     current_.swap(next_);
-    std::fill(next_.begin(), next_.end(), 0);
   }
 }
 

@@ -2,8 +2,8 @@
 // mean of the page pixels it covers, weighed by how much of each it covers,
 // so that a line thinner than an output pixel shows as grey instead of
 // vanishing. The page's rows come in one at a time, each grey row goes out
-// as soon as it is complete, and only two rows of sums are held, whatever
-// the page's size.
+// as soon as it is complete, and only two rows of ink are held, whatever
+// the page's height.
 #pragma once
 
 #include <cstdint>
@@ -42,21 +42,33 @@ public:
   void Finish() const;
 
 private:
-  void AddInk(const uint32_t *changes, uint64_t weight, std::vector<uint64_t> &ink);
-  void EmitRow(const std::vector<uint64_t> &ink);
+  void AddRuns(const uint32_t *changes, int32_t weight, std::vector<int32_t> &edges) const;
+  void EmitRow();
 
   uint32_t width_;
   uint32_t height_;
+  uint32_t out_width_;
   uint32_t out_height_;
   std::function<void(const uint8_t *)> emit_;
   // Lengths are counted in parts of a pixel so that every boundary falls on
   // a whole number: along a row a page pixel is out_width parts and an
   // output pixel width parts; down the page a row is out_height parts and
   // an output row height parts.
-  std::vector<uint32_t> column_of_; // by page pixel, the column its left edge is in
-  std::vector<uint64_t> current_; // the ink of the output row being filled
-  std::vector<uint64_t> next_;    // what the row below it has had so far
-  std::vector<uint8_t> grey_;     // the row going out
+  //
+  // By column j, the first page pixel whose left edge is in it (and the
+  // row's end after the last column), and the parts of its last pixel that
+  // lie over its right border in the column after it.
+  std::vector<uint32_t> first_pixel_;
+  std::vector<uint32_t> spill_;
+  // A row of ink as the weighted rows' black runs begin and end: at page
+  // pixel x the weight of the rows that turn black there less that of the
+  // rows that turn white, so that a sum from the left gives each pixel's
+  // ink. For the output row being filled, and for what the row below it
+  // has had so far.
+  std::vector<int32_t> current_;
+  std::vector<int32_t> next_;
+  std::vector<uint64_t> ink_; // by column, the row going out's ink in parts
+  std::vector<uint8_t> grey_; // the row going out
   uint32_t rows_added_ = 0;
   uint32_t rows_done_ = 0; // output rows finished
 };
