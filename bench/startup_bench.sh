@@ -2,9 +2,10 @@
 # Start-up: `calstool info` of the A4 sample against `tiffinfo` of the same
 # page as a TIFF (written by calstool), interleaved, each round 20 runs of
 # each; then the shared libraries each loads and the loader's symbol
-# relocations at start. A command that reads no PDF and takes no checksum
-# loads neither calstool's PDF module (libqpdf and what it brings) nor its
-# checksum module (libcrypto).
+# relocations at start. A command that reads no PDF or TIFF and takes no
+# checksum loads neither calstool's PDF module (libqpdf and what it brings),
+# its TIFF module (libtiff and its codecs) nor its checksum module
+# (libcrypto).
 #   bench/startup_bench.sh [BUILD_DIR] [ROUNDS]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
