@@ -60,6 +60,7 @@ def test_check_is_calstools_json(work, layouts):
 def test_convert_writes_what_calstool_writes(work):
     sample = SAMPLES / "drawing-a4-300dpi.cal"
     for name, options, flags in [("plain.png", {}, []), ("plain.pdf", {}, []),
+                                 ("plain.tif", {}, []),
                                  ("thumb.png", {"fit": (200, 200)}, ["--fit=200x200"]),
                                  ("turned.cal", {"rotate": 90}, ["--rotate=90"])]:
         ours, theirs = work / ("py-" + name), work / ("cli-" + name)
