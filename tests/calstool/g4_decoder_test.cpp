@@ -303,6 +303,12 @@ TEST(G4Decoder, RefusesCodesThatDoNotFitTheRow) {
       {"change before the start", {0x26, 0xA2, 0xA0}, 2, "a change left of the one before it"},
       // H, white 3, black 2, and the data ends inside the row.
       {"ends inside the row", {0x31, 0x80}, 1, "the data ends before the last row"},
+      // Changes at 2 and 4 (H, white 2 (0111), black 2 (11), V0), then V0,
+      // H, black 1 (010), white 2: b1 is the row's end, found past the end
+      // of the other colour's. VL1 (010) puts a1 left of it; then a pass
+      // (0001) would need b2 past the row's end.
+      {"pass past the end after VL1 at the end", {0x2F, 0xE5, 0x3A, 0x10}, 2,
+       "a run past the row's end"},
   };
   for (const Case &c : cases) {
     Decoded ours = DecodeWithOurs(c.coded, 8, 2);

@@ -19,9 +19,13 @@ constexpr const char *kOutOfOrder = "a change left of the one before it";
 constexpr const char *kEmptyRun = "a run of no pixels inside the row";
 constexpr const char *kUncompressed = "an uncompressed-mode code";
 
-// The width three times after a row's changing elements; room for them and
-// for a change at the row's end, stored but not counted.
-constexpr std::size_t kSentinels = 3;
+// The width four times after a row's changing elements, and room for them
+// and for a change at the row's end. The search for b1 stops at the first
+// or the second of them (whichever has b1's parity); VL1 there steps on by
+// one (the change before b1 is then the width too, not left of a1), to the
+// third, and a pass there takes b2 from the fourth: still the width, and
+// so past the row's end.
+constexpr std::size_t kSentinels = 4;
 constexpr std::size_t kSpare = kSentinels + 1;
 // Before a row's changing elements, a 0: a step back from the first change
 // lands on it, and the search forward passes it, so no step checks for

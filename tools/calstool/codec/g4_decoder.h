@@ -86,7 +86,7 @@ private:
   std::string subject_;
   // The changing elements of a row, left to right, after a lead 0: even
   // entries start a black run, odd ones a white run. Each ends with the
-  // width three times, so that the search for b1 and b2 always ends inside
+  // width four times, so that the search for b1 and b2 always ends inside
   // the row.
   std::vector<uint32_t> reference_;
   std::vector<uint32_t> coding_;
