@@ -15,6 +15,12 @@ endif()
 function(ruz_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  # The suites' own sources mostly start programs and compare what they
+  # wrote: optimising them is most of a slow build's compile time and gains
+  # their tests little. The code under test is built as configured either way.
+  if(NOT RUZ_OPTIMISE_TEST_SOURCES)
+    set_source_files_properties(${T_SOURCES} PROPERTIES COMPILE_OPTIONS -O0)
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   set(properties)
   if(T_PROPERTIES)
