@@ -27,10 +27,6 @@ constexpr const char *kUncompressed = "an uncompressed-mode code";
 // so past the row's end.
 constexpr std::size_t kSentinels = 4;
 constexpr std::size_t kSpare = kSentinels + 1;
-// Before a row's changing elements, a 0: a step back from the first change
-// lands on it, and the search forward passes it, so no step checks for
-// the row's start.
-constexpr std::size_t kLead = 1;
 // The most changing elements that the bits of one window can add.
 constexpr std::size_t kPerWindow = 64;
 

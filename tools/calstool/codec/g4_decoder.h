@@ -56,7 +56,7 @@ public:
   // The changing elements of the row last read whole, left to right: even
   // entries start a black run, odd ones a white run, and the first entry
   // that is the width ends the row. Valid until the next row is read.
-  const uint32_t *changes() const { return reference_.data() + 1; }
+  const uint32_t *changes() const { return reference_.data() + kLead; }
 
   // The rows read whole so far; after a failure, the index of the row that
   // failed.
@@ -70,6 +70,11 @@ public:
   CodedDataEnd ReadToEnd();
 
 private:
+  // Before a row's changing elements, a 0: a step back from the first
+  // change lands on it, and the search forward passes it, so no step checks
+  // for the row's start.
+  static constexpr std::size_t kLead = 1;
+
   void DecodeRow();
   uint64_t BitsTaken() const;
   bool AtEndOfBlock();
