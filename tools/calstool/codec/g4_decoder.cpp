@@ -289,11 +289,16 @@ void G4Decoder::DecodeRow() {
       Damaged(kPastRowEnd);
     return run;
   };
+  // b1 right of a0 again, after a code that may have passed it. (At the
+  // row's end every sentinel is the width: no search.)
+  auto find_b1 = [&] {
+    if (a0 < width)
+      while (*b <= a0)
+        b += 2;
+  };
   while (a0 < width) {
     if (window.held < kEndOfLineBits)
       top_up();
-    while (*b <= a0)
-      b += 2;
     const int64_t b1 = *b;
     // V0 (1), VR1 (011) and VL1 (010), the commonest codes by far, without
     // a lookup. V0 puts a1 on b1, which is right of a0 and at most the
@@ -314,8 +319,11 @@ void G4Decoder::DecodeRow() {
       const int64_t a1 = b1 + static_cast<int64_t>(top & 1) * 2 - 1;
       if (OutsideRow(a1, a0, width))
         Damaged(a1 > width ? kPastRowEnd : kOutOfOrder);
-      // The change before b1 is left of b1 - 1: the next b1 is after b1.
+      // The change before b1 is left of b1 - 1: the next b1 is after b1,
+      // and past the change after it only when that is b1 + 1 and a1 too.
       ++b;
+      if (*b <= a1 && a1 < width)
+        b += 2;
       *next++ = static_cast<uint32_t>(a1);
       a0 = a1;
       continue;
@@ -339,11 +347,12 @@ void G4Decoder::DecodeRow() {
       // second when the first reaches the row's end.
       if ((a1 == start && a0 >= 0) || (a2 == a1 && a1 < width_))
         Damaged(kEmptyRun);
-      if (a1 < width_)
-        *next++ = a1;
-      if (a2 < width_)
-        *next++ = a2;
+      // Stored even at the row's end, as vertical codes' are.
+      next[0] = a1;
+      next[1] = a2;
+      next += 2;
       a0 = a2;
+      find_b1();
       continue;
     }
     if (window.Peek(4) == 1) {
@@ -367,6 +376,7 @@ void G4Decoder::DecodeRow() {
       b = a1 < b1 ? b - 1 : b + 1;
       *next++ = static_cast<uint32_t>(a1);
       a0 = a1;
+      find_b1();
     } else if (mode.mode == G4Mode::Extension) {
       Damaged(kUncompressed);
     } else {
@@ -378,9 +388,10 @@ void G4Decoder::DecodeRow() {
     }
   }
   window_ = window;
-  // A vertical code that ended the row stored the width as a change: it is
-  // the first sentinel. (The lead 0 is before the first change.)
-  next -= next[-1] == width_ ? 1 : 0;
+  // A code that ended the row stored the width as a change, a horizontal
+  // code up to twice: they are taken back. (The lead 0 stops the search.)
+  while (next[-1] >= width_)
+    --next;
   std::fill_n(next, kSentinels, width_);
   std::swap(reference_, coding_);
 }
