@@ -20,7 +20,8 @@ constexpr const char *kEmptyRun = "a run of no pixels inside the row";
 constexpr const char *kUncompressed = "an uncompressed-mode code";
 
 // The width four times after a row's changing elements, and room for them
-// and for a change at the row's end. The search for b1 stops at the first
+// and for the changes at the row's end that a code stores before the row
+// is done (two for a horizontal code, which the sentinels' room covers). The search for b1 stops at the first
 // or the second of them (whichever has b1's parity); VL1 there steps on by
 // one (the change before b1 is then the width too, not left of a1), to the
 // third, and a pass there takes b2 from the fourth: still the width, and
@@ -227,11 +228,13 @@ void G4Decoder::MakeRoom(std::size_t count) {
 // a0 is where the coding stands, -1 (before the first pixel) at the start;
 // colour is that of the pixels from a0 on. b1 is the first changing element
 // of the row above right of a0 that starts a run of the other colour: its
-// index has the parity of colour. b points at or before it, at an index of
-// that parity, and steps by two to reach it: after a vertical code it moves one
-// on (one back when a1 is left of b1, to the lead 0 when b1 is the first
-// change), after a pass two on. So the colour is not kept: it is the parity
-// of b's index.
+// index has the parity of colour. b points at it when a code starts: after
+// V0 and VL1 it moves one on, after a pass two on, and that is b1 again
+// (the changes of a row increase); after VR1 one on, and two more when the
+// change there is a1 itself. After the other codes it moves one on (one
+// back when a1 is left of b1, to the lead 0 when b1 is the first change)
+// and steps by two until it is right of a0. So the colour is not kept: it
+// is the parity of b's index.
 //
 // The window stays in locals, topped up in line. Room for the changing
 // elements is made when the window is topped up, for all that its bits can
@@ -320,7 +323,9 @@ void G4Decoder::DecodeRow() {
       if (OutsideRow(a1, a0, width))
         Damaged(a1 > width ? kPastRowEnd : kOutOfOrder);
       // The change before b1 is left of b1 - 1: the next b1 is after b1,
-      // and past the change after it only when that is b1 + 1 and a1 too.
+      // and past the change after it only when that is b1 + 1 and a1 too
+      // (a branch rather than a select, which would chain each step to
+      // the load before it; at the row's end b stays).
       ++b;
       if (*b <= a1 && a1 < width)
         b += 2;
