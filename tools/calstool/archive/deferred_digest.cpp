@@ -9,6 +9,8 @@ DeferredDigest::DeferredDigest(DigestKind kind, const DigestLoading *loading)
 
 void DeferredDigest::Start() {
   try {
+    if (loading_ != nullptr)
+      loading_->Wait();
     digest_.emplace(kind_);
     digest_->Add(held_.data(), held_.size());
   } catch (...) {

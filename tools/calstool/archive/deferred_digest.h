@@ -32,8 +32,8 @@ public:
   std::string Hex();
 
 private:
-  // Starts the digest, waiting for the load if it has not ended, and adds
-  // what was held.
+  // Starts the digest once the load has ended (a load that failed is
+  // this digest's failure), and adds what was held.
   void Start();
 
   const DigestKind kind_;

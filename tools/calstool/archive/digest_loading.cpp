@@ -14,16 +14,23 @@ DigestLoading::DigestLoading(DigestKind kind) : kind_(kind) {
 
 // A digest started once fetches what every later one uses.
 void DigestLoading::Load() {
+  std::exception_ptr failure;
   try {
     FileDigest warm(kind_);
   } catch (...) {
-    failure_ = std::current_exception();
+    failure = std::current_exception();
   }
-  ended_.store(true, std::memory_order_release);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failure_ = failure;
+    ended_.store(true, std::memory_order_release);
+  }
+  changed_.notify_all();
 }
 
-void DigestLoading::Wait() {
-  thread_.reset();
+void DigestLoading::Wait() const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [&] { return ended(); });
   if (failure_)
     std::rethrow_exception(failure_);
 }
