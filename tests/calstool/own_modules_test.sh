@@ -142,13 +142,19 @@ printf 'not a module\n' > alone/"$pdf_module"
 refused "no module but a text" "$missing" convert a.cal kept.pdf
 
 # Without the checksum module, a check that takes checksums fails in one
-# line before any file; one that takes none runs.
+# line before any file, though its workers start on the files while the
+# module loads, and writes no report; one that takes none runs.
 rm alone/"$digest_module"
-status=0
-"${emulator[@]}" alone/"$(basename "$calstool")" check --json a.cal >out.txt 2>err.txt || status=$?
-[ "$status" -eq 1 ] && [ "$(wc -l < err.txt)" -eq 1 ] && [ ! -s out.txt ] &&
-  grep -q "^calstool: checksum module: cannot load $digest_module" err.txt ||
-  fail "no checksum module: exit $status, stdout $(cat out.txt), stderr $(cat err.txt)"
+cp a.cal b.cal
+for run in "--json a.cal" "-j 2 --report=report a.cal b.cal"; do
+  status=0
+  # shellcheck disable=SC2086 # the run's words
+  "${emulator[@]}" alone/"$(basename "$calstool")" check $run >out.txt 2>err.txt || status=$?
+  [ "$status" -eq 1 ] && [ "$(wc -l < err.txt)" -eq 1 ] && [ ! -s out.txt ] &&
+    [ ! -e report/index.html ] &&
+    grep -q "^calstool: checksum module: cannot load $digest_module" err.txt ||
+    fail "no checksum module, check $run: exit $status, stdout $(cat out.txt), stderr $(cat err.txt)"
+done
 "${emulator[@]}" alone/"$(basename "$calstool")" check a.cal >/dev/null ||
   fail "no checksum module: a check without checksums failed"
 

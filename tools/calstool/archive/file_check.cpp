@@ -1,5 +1,6 @@
 #include "archive/file_check.h"
 
+#include "archive/deferred_digest.h"
 #include "cals/cals_reader.h"
 #include "cals/identification.h"
 #include "codec/g4_decoder.h"
@@ -43,7 +44,7 @@ void Damage(CheckResult &result, const char *code, const std::string &reason) {
 // as it passes, counted, and the end of the data noted.
 class CountedData {
 public:
-  CountedData(CalsReader &reader, FileDigest *digest) : reader_(reader), digest_(digest) {}
+  CountedData(CalsReader &reader, DeferredDigest *digest) : reader_(reader), digest_(digest) {}
 
   std::size_t Read(uint8_t *bytes, std::size_t size) {
     std::size_t got = reader_.Read(bytes, size);
@@ -64,7 +65,7 @@ public:
 
 private:
   CalsReader &reader_;
-  FileDigest *digest_;
+  DeferredDigest *digest_;
   uint64_t delivered_ = 0;
   bool at_end_ = false;
 };
@@ -154,7 +155,7 @@ void AddRefusal(const ToolError &failure, const std::string &name, std::string_v
 // read to its end (and so into the checksum). Throws ToolError about name
 // for a file the driver does not open.
 bool CheckPage(const Driver &driver, const std::string &name, const CheckOptions &options,
-               FileDigest *digest, CheckResult &result) {
+               DeferredDigest *digest, CheckResult &result) {
   CalsReader reader(driver, name);
   PageReading page = ReadPage(driver, reader, options.page);
   // A size or rotation the driver misreads makes every row suspect: the
@@ -193,7 +194,7 @@ bool CheckPage(const Driver &driver, const std::string &name, const CheckOptions
 }
 
 // Adds the rest of input to digest. Throws ToolError.
-void DigestTheRest(ByteInput &input, FileDigest &digest) {
+void DigestTheRest(ByteInput &input, DeferredDigest &digest) {
   std::vector<uint8_t> chunk(kChunkBytes);
   while (std::size_t got = input.Read(chunk.data(), chunk.size()))
     digest.Add(chunk.data(), got);
@@ -207,10 +208,11 @@ CheckResult CheckFile(const Driver &driver, const std::string &name, const Check
   result.path = name;
   result.file_bytes = LocalFileSize(name).value_or(0);
   result.verdict = Verdict::Ok;
-  std::optional<FileDigest> digest;
+  std::optional<DeferredDigest> digest;
   if (options.digest)
-    digest.emplace(*options.digest);
+    digest.emplace(*options.digest, options.digest_loading);
   bool data_read = false;
+  bool digested = false; // every byte of the file went into the digest
   try {
     // The header once more as plain bytes: what identifies the file, and
     // the start of its checksum.
@@ -242,7 +244,7 @@ CheckResult CheckFile(const Driver &driver, const std::string &name, const Check
     if (digest && result.verdict != Verdict::NotCals) {
       if (!data_read)
         DigestTheRest(input, *digest);
-      result.checksum = digest->Hex();
+      digested = true;
     }
   } catch (const ToolError &failure) {
     if (StopRequested())
@@ -250,6 +252,10 @@ CheckResult CheckFile(const Driver &driver, const std::string &name, const Check
     if (result.reasons.empty())
       Damage(result, "file.unreadable", WithCode(failure.problem(), failure.code()));
   }
+  // A digest that could not be started is no fault of the file's: its
+  // ToolError ends the check, as a missing module does the run.
+  if (digested)
+    result.checksum = digest->Hex();
   if (result.file_bytes == 0 && result.width)
     result.file_bytes = kHeaderBytes + result.coded_bytes + result.trailing_bytes;
   return result;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "archive/check_result.h"
+#include "archive/digest_loading.h"
 #include "archive/file_digest.h"
 #include "cals/header_layout.h"
 #include "cals/page_reading.h"
@@ -29,6 +30,9 @@ using DecodedRowsWanted = std::function<DecodedRowSink(const PageAttributes &)>;
 struct CheckOptions {
   PageReadOptions page;                // how each page's header is read
   std::optional<DigestKind> digest;    // the checksum to take, if any
+  // The digest module's load under way, if any: the file is read while it
+  // lasts (archive/deferred_digest.h). It must outlive the check.
+  const DigestLoading *digest_loading = nullptr;
   // A walk by content: a file whose first bytes are not a CALS header is
   // passed over (Verdict::NotCals) instead of found damaged.
   bool by_content = false;

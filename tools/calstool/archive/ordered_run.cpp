@@ -107,6 +107,13 @@ void RunInOrder(const OrderedRun &run) {
         thread.join();
     }
   } joined{threads};
+  if (run.started) {
+    try {
+      run.started();
+    } catch (...) {
+      board.Fail(std::current_exception()); // the workers drop the rest
+    }
+  }
   for (std::size_t i = 0; i < run.count;) {
     State state = board.WaitFor(i);
     if (state == State::Waiting) {

@@ -15,6 +15,10 @@ struct OrderedRun {
   // will find it. Returns false when it dropped the file (the run is
   // stopping). What it throws ends the run once the workers have stopped.
   std::function<bool(std::size_t)> work;
+  // On the calling thread once the workers have started, before the first
+  // done: what that thread may wait for beside them. What it throws ends
+  // the run as done's throws do.
+  std::function<void()> started;
   // On the calling thread, in order of i, for every file that work
   // finished.
   std::function<void(std::size_t)> done;

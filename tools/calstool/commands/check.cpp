@@ -2,6 +2,7 @@
 
 #include "archive/check_result.h"
 #include "archive/csv_text.h"
+#include "archive/digest_loading.h"
 #include "archive/file_check.h"
 #include "archive/input_walker.h"
 #include "archive/manifest.h"
@@ -17,7 +18,6 @@
 #include "io/interrupts.h"
 #include "io/names.h"
 #include "io/output_place.h"
-#include "modules/digest_module.h"
 #include "report/report_writer.h"
 #include "text/printable.h"
 
@@ -95,10 +95,14 @@ int RunCheck(const CommandLine &line, std::FILE *out, std::FILE *err) {
   // The checksum is taken where something shows or keeps it.
   if (line.json || line.csv || report || !line.manifest.empty() || verify)
     options.digest = verify ? verify->kind() : line.hash.value_or(DigestKind::Sha256);
-  // A missing checksum module is one line before any file, not a failure
-  // of each.
-  if (options.digest)
-    DigestModule();
+  // The checksum module loads beside the walk and the first files' decode;
+  // one that is missing is one line before any file, not a failure of
+  // each (run.started below).
+  std::optional<DigestLoading> digest_loading;
+  if (options.digest) {
+    digest_loading.emplace(*options.digest);
+    options.digest_loading = &*digest_loading;
+  }
   const std::string digest_name = DigestName(options.digest.value_or(DigestKind::Sha256));
 
   std::vector<InputFile> inputs = WalkInputs(line.files, Rules(line));
@@ -144,6 +148,8 @@ int RunCheck(const CommandLine &line, std::FILE *out, std::FILE *err) {
   run.count = inputs.size();
   run.workers = WorkerCount(line.jobs);
   run.stop = StopRequested;
+  if (digest_loading)
+    run.started = [&] { digest_loading->Wait(); };
   // A thumbnail is drawn from the rows the check decodes. With one worker
   // this thread, which waits on it, writes each thumbnail while the worker
   // checks the next file; with more, each writes its own, which one thread
