@@ -9,10 +9,7 @@
 #include "archive/file_digest.h"
 #include "io/thread_beside.h"
 
-#include <atomic>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
+#include <future>
 #include <optional>
 
 namespace calstool {
@@ -25,19 +22,14 @@ public:
   DigestLoading &operator=(const DigestLoading &) = delete;
 
   // Whether the load has ended, well or not, without waiting for it.
-  bool ended() const { return ended_.load(std::memory_order_acquire); }
+  bool ended() const;
   // Waits for the load to end; throws its ToolError, such as a missing
   // module's. On any thread, any number of times.
   void Wait() const;
 
 private:
-  void Load();
-
-  const DigestKind kind_;
-  mutable std::mutex mutex_;
-  mutable std::condition_variable changed_;
-  std::exception_ptr failure_; // set once, before ended_
-  std::atomic<bool> ended_{false};
+  std::packaged_task<void()> task_;
+  std::shared_future<void> loaded_;
   std::optional<ThreadBeside> thread_; // declared last: waited for first
 };
 

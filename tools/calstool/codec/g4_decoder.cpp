@@ -21,11 +21,11 @@ constexpr const char *kUncompressed = "an uncompressed-mode code";
 
 // The width four times after a row's changing elements, and room for them
 // and for the changes at the row's end that a code stores before the row
-// is done (two for a horizontal code, which the sentinels' room covers). The search for b1 stops at the first
-// or the second of them (whichever has b1's parity); VL1 there steps on by
-// one (the change before b1 is then the width too, not left of a1), to the
-// third, and a pass there takes b2 from the fourth: still the width, and
-// so past the row's end.
+// is done (two for a horizontal code, which the sentinels' room covers).
+// The search for b1 stops at the first or the second of them (whichever
+// has b1's parity); VL1 there steps on by one (the change before b1 is then
+// the width too, not left of a1), to the third, and a pass there takes b2
+// from the fourth: still the width, and so past the row's end.
 constexpr std::size_t kSentinels = 4;
 constexpr std::size_t kSpare = kSentinels + 1;
 // The most changing elements that the bits of one window can add.
